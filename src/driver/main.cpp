@@ -1,0 +1,29 @@
+// Program entry: takes the command text, sets up the screen's renderer and
+// runs; the exit status tells how the run ended.
+#include <cstdio>
+#include <string>
+
+#include "driver/run.h"
+#include <csignal>
+
+#include "textio/command_line.h"
+#include "textio/run_end.h"
+#include "textio/terminal.h"
+
+int main(int argument_count, char** arguments) {
+  using namespace tervalis;
+  // Failures of pipes and file-size limits must arrive as numbered errors,
+  // not as signals that end the run without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  const std::string command = command_text(argument_count, arguments);
+  if (command == "--VERSION") {
+    std::printf("Tervalis %s\n", version_text);
+    return exit_completed;
+  }
+  run_context context;
+  terminal_renderer renderer(context.display, settings_for_standard_output());
+  const int status = execute_run(context, command);
+  renderer.finish();
+  return status;
+}

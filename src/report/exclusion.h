@@ -1,0 +1,43 @@
+// The exclusion list: newsgroups to leave out of the report.
+//
+// The exclusion file (configuration line 3) holds one name per line, read
+// with the line-reading rules of the file layer. A candidate is excluded
+// when some line equals it whole after upper-casing a-z in both; lines are
+// used unchanged otherwise (no trimming), and an empty line excludes an
+// empty candidate.
+//
+// The file is loaded once into a hash set (on channel 6: opened, read,
+// closed) and loaded again only when its identity, size or modification
+// time has changed, so the cost does not grow with candidates times lines.
+// It is opened first when the first candidate is tested: a missing file
+// raises 53 then, and a run without candidates never notices it.
+#ifndef TERVALIS_REPORT_EXCLUSION_H
+#define TERVALIS_REPORT_EXCLUSION_H
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace tervalis {
+
+struct run_context;
+
+// The loaded list and what identified the file when it was loaded.
+struct exclusion_list {
+  bool loaded = false;
+  std::unordered_set<std::string> upper_cased_names;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = -1;
+  std::timespec modified{};
+};
+
+// True when the exclusion file lists `candidate`. Raises the file layer's
+// errors (53 for a missing file).
+bool is_excluded(run_context& context, std::string_view candidate);
+
+}  // namespace tervalis
+
+#endif

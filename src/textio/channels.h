@@ -1,0 +1,78 @@
+// Text files on numbered channels, with DOS semantics.
+//
+// A channel (1-255) names an open text file in one of three modes. Input and
+// output go through a 512-byte buffer. Every failure raises a numbered error
+// (errors/dos_error.h) and leaves the operation without effect: an open that
+// fails leaves the channel free, a failed line reading returns nothing.
+//
+// Line reading: a CR ends the line (an LF directly after it is consumed
+// too); the physical end or a byte 26 (Ctrl-Z) also ends it, the 26 staying
+// unread, so the file is at its end afterwards. An LF not after CR is data,
+// and a CR directly after such a stored LF is data too. NUL bytes are
+// dropped. Reading at the end raises 62.
+#ifndef TERVALIS_TEXTIO_CHANNELS_H
+#define TERVALIS_TEXTIO_CHANNELS_H
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tervalis {
+
+enum class open_mode { reading, writing, appending };
+
+inline constexpr int first_channel = 1;
+inline constexpr int last_channel = 255;
+inline constexpr std::size_t channel_buffer_size = 512;
+
+struct channel;  // one open file; defined in channels.cpp
+
+class channel_table {
+ public:
+  channel_table();
+  ~channel_table();  // closes every channel, ignoring failures
+  channel_table(const channel_table&) = delete;
+  channel_table& operator=(const channel_table&) = delete;
+
+  // Opens the DOS name `path` (see dos_path.h) on `channel`.
+  // Errors: 52 channel outside 1-255 or empty path; 55 channel already open,
+  // or (writing, appending) the same file open on another channel, compared
+  // by file identity; 64 invalid name; 53/75/76/70/61/67/57 from the file
+  // system. Reading starts at the first byte. Writing discards the old
+  // content (the file is cut at the first write to disk or at the close) and
+  // creates a missing file. Appending creates a missing file and writes from
+  // the first byte 26 among the file's last 128 bytes, or from the end.
+  void open(std::string_view path, int channel, open_mode mode);
+
+  // Flushes, closes and frees the channel; a channel not open: nothing.
+  // A failed flush raises its error (61 disk full, 57 I/O) and the channel is
+  // freed all the same.
+  void close(int channel);
+
+  // Closes every open channel; when a flush fails, the others are still
+  // closed and the first error is raised afterwards.
+  void close_all();
+
+  // The next line, without its line end. 62 at the end or on a channel open
+  // for writing or appending; 52 for a channel not open; 14 when the line
+  // would exceed the longest text.
+  std::string read_line(int channel);
+
+  // True when no byte remains or the next byte is 26. Reads nothing away.
+  // 54 on a channel open for writing or appending; 52 when not open.
+  bool at_end(int channel);
+
+  // The text and CR LF. 54 on a channel open for reading; 52 when not open.
+  void write_line(int channel, std::string_view text);
+
+  bool is_open(int channel) const;
+
+ private:
+  std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
+};
+
+}  // namespace tervalis
+
+#endif

@@ -1,0 +1,128 @@
+#include "support/test_support.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tervalis::testing {
+
+temporary_folder::temporary_folder() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tervalis-test-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+}
+
+temporary_folder::~temporary_folder() {
+  std::error_code ignored;
+  // Tests may leave read-only folders behind; make them removable first.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string temporary_folder::file(const std::string& name) const { return path_ + "/" + name; }
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool file_exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+std::string drain(int descriptor) {
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    out.append(buffer, static_cast<size_t>(got));
+  }
+  return out;
+}
+
+}  // namespace
+
+run_result run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& directory,
+                       const std::map<std::string, std::string>& environment) {
+  // Standard error goes to a file so that the two pipes cannot deadlock.
+  char error_name[] = "/tmp/tervalis-stderr-XXXXXX";
+  int error_file = mkstemp(error_name);
+  if (error_file < 0) throw std::runtime_error("mkstemp failed");
+  ::unlink(error_name);
+  int output_pipe[2];
+  if (::pipe(output_pipe) != 0) throw std::runtime_error("pipe failed");
+
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int null_input = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_input, 0);
+    ::dup2(output_pipe[1], 1);
+    ::dup2(error_file, 2);
+    ::close(output_pipe[0]);
+    ::close(output_pipe[1]);
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) _exit(126);
+    for (const auto& [name, value] : environment) {
+      if (value.empty()) {
+        ::unsetenv(name.c_str());
+      } else {
+        ::setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ::close(output_pipe[1]);
+  run_result result;
+  result.output = drain(output_pipe[0]);
+  ::close(output_pipe[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  ::lseek(error_file, 0, SEEK_SET);
+  result.errors = drain(error_file);
+  ::close(error_file);
+  return result;
+}
+
+std::string tervalis_binary() { return TERVALIS_BINARY; }
+std::string source_directory() { return TERVALIS_SOURCE_DIR; }
+
+}  // namespace tervalis::testing

@@ -1,0 +1,56 @@
+// Helpers shared by the tests: temporary folders, whole-file I/O and
+// running the real binary.
+#ifndef TERVALIS_TESTS_SUPPORT_TEST_SUPPORT_H
+#define TERVALIS_TESTS_SUPPORT_TEST_SUPPORT_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tervalis::testing {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with its contents when the
+// object goes.
+class temporary_folder {
+ public:
+  temporary_folder();
+  ~temporary_folder();
+  temporary_folder(const temporary_folder&) = delete;
+  temporary_folder& operator=(const temporary_folder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+// The result of running a program.
+struct run_result {
+  int exit_status = -1;   // -1 when it did not exit normally
+  int signal = 0;         // the signal that ended it, if any
+  std::string output;     // standard output
+  std::string errors;     // standard error
+};
+
+// Runs `program` with `arguments` in `directory`, standard input from
+// /dev/null, standard output and error captured (so not a terminal). The
+// environment is this process's plus `environment` (an empty value
+// removes the variable).
+run_result run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& directory,
+                       const std::map<std::string, std::string>& environment = {});
+
+// The tervalis binary under test.
+std::string tervalis_binary();
+// The source tree (for examples and golden files).
+std::string source_directory();
+
+}  // namespace tervalis::testing
+
+#endif

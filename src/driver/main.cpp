@@ -1,11 +1,10 @@
 // Program entry: takes the command text, sets up the screen's renderer and
 // runs; the exit status tells how the run ended.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "driver/run.h"
-#include <csignal>
-
 #include "textio/command_line.h"
 #include "textio/run_end.h"
 #include "textio/terminal.h"

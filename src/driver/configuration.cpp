@@ -1,0 +1,19 @@
+#include "driver/configuration.h"
+
+#include "driver/run_context.h"
+#include "textio/text.h"
+
+namespace tervalis {
+
+void read_configuration(run_context& context, const std::string& path) {
+  channel_table& files = context.files;
+  files.open(path, configuration_channel, open_mode::reading);
+  for (std::size_t index = 0; index < context.config.lines.size(); ++index) {
+    context.config.lines[index] = files.read_line(configuration_channel);
+    // y and n select like Y and N.
+    if (index == 7) context.config.lines[index] = upper_case(context.config.lines[index]);
+  }
+  files.close(configuration_channel);
+}
+
+}  // namespace tervalis

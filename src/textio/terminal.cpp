@@ -1,0 +1,315 @@
+#include "textio/terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "textio/cp437.h"
+#include "textio/palette.h"
+
+namespace tervalis {
+
+namespace {
+
+constexpr std::string_view clear_terminal = "\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view autowrap_off = "\x1b[?7l";
+constexpr std::string_view autowrap_on = "\x1b[?7h";
+constexpr std::string_view attributes_reset = "\x1b[0m";
+
+// Bursts of changes are drawn at most once per this period.
+constexpr std::chrono::milliseconds redraw_period{20};
+// Without the ticker thread, every this many changes draw.
+constexpr int changes_per_draw_without_ticker = 1024;
+
+bool is_set(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+void append_decimal(std::string& out, unsigned value) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) out.push_back(digits[--count]);
+}
+
+void append_cursor_position(std::string& out, int row, int column) {
+  out += "\x1b[";
+  append_decimal(out, static_cast<unsigned>(row));
+  out.push_back(';');
+  append_decimal(out, static_cast<unsigned>(column));
+  out.push_back('H');
+}
+
+void append_rgb(std::string& out, std::uint32_t rgb) {
+  append_decimal(out, (rgb >> 16) & 0xFF);
+  out.push_back(';');
+  append_decimal(out, (rgb >> 8) & 0xFF);
+  out.push_back(';');
+  append_decimal(out, rgb & 0xFF);
+}
+
+// The SGR sequence that sets every property of an attribute from scratch:
+// blink (bit 7), background (bits 4-6) and foreground (bits 0-3).
+std::string select_graphic_rendition(std::uint8_t attribute, colour_mode colours) {
+  const unsigned foreground = attribute & 0x0F;
+  const unsigned background = (attribute >> 4) & 0x07;
+  std::string out = "\x1b[0";
+  if ((attribute & 0x80) != 0) out += ";5";
+  if (colours == colour_mode::ansi16) {
+    const unsigned ansi_foreground = cga_to_ansi[foreground];
+    out.push_back(';');
+    append_decimal(out, ansi_foreground < 8 ? 30 + ansi_foreground : 90 + ansi_foreground - 8);
+    out.push_back(';');
+    append_decimal(out, 40 + cga_to_ansi[background]);
+  } else if (colours == colour_mode::truecolor) {
+    out += ";38;2;";
+    append_rgb(out, vga_rgb[foreground]);
+    out += ";48;2;";
+    append_rgb(out, vga_rgb[background]);
+  }
+  out.push_back('m');
+  return out;
+}
+
+// Writes all of `bytes`, riding out interruptions and a full non-blocking
+// terminal; false when the terminal is gone or failing.
+bool write_all(int output, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(output, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd wait_for_room{output, POLLOUT, 0};
+      if (::poll(&wait_for_room, 1, 1000) > 0) continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+terminal_settings settings_for_standard_output() {
+  terminal_settings settings;
+  const char* term = std::getenv("TERM");
+  settings.live = ::isatty(1) == 1 && !(term != nullptr && std::string_view(term) == "dumb");
+  const char* colorterm = std::getenv("COLORTERM");
+  if (is_set(std::getenv("NO_COLOR"))) {
+    settings.colours = colour_mode::none;
+  } else if (colorterm != nullptr &&
+             (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit")) {
+    settings.colours = colour_mode::truecolor;
+  }
+  winsize size{};
+  if (::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    settings.rows = size.ws_row;
+    settings.columns = size.ws_col;
+  }
+  return settings;
+}
+
+struct terminal_renderer::state {
+  state(screen& model, terminal_settings settings, int output)
+      : model(model), settings(settings), output(output) {}
+
+  screen& model;
+  const terminal_settings settings;
+  const int output;
+  bool attached = false;
+  bool finished = false;
+  bool failed = false;  // a write failed: nothing more is drawn
+
+  // What the terminal shows, as far as we drew it. Until the first draw the
+  // terminal's cells are unknown, so that draw writes every cell.
+  std::array<screen_cell, screen_rows * screen_columns> drawn{};
+  bool drawn_once = false;
+  int drawn_cursor_row = 0;
+  int drawn_cursor_column = 0;
+  bool changed = true;
+  std::array<std::string, 256> rendition;  // SGR per attribute
+  std::string out;                         // reused, so drawing allocates once
+
+  // The ticker thread raises `tick` every redraw period; a change arriving
+  // with the tick raised is drawn at once. The model is only ever touched by
+  // the thread that changes it.
+  std::atomic<bool> tick{true};
+  std::thread ticker;
+  std::mutex ticker_mutex;
+  std::condition_variable ticker_wakeup;
+  bool ticker_stop = false;
+  int changes_until_draw = changes_per_draw_without_ticker;
+
+  static void on_change_with_ticker(void* context) {
+    auto& self = *static_cast<state*>(context);
+    self.changed = true;
+    if (self.tick.load(std::memory_order_relaxed)) {
+      self.tick.store(false, std::memory_order_relaxed);
+      self.draw(false);
+    }
+  }
+
+  static void on_change_counted(void* context) {
+    auto& self = *static_cast<state*>(context);
+    self.changed = true;
+    if (--self.changes_until_draw <= 0) {
+      self.changes_until_draw = changes_per_draw_without_ticker;
+      self.draw(false);
+    }
+  }
+
+  void start() {
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      rendition[attribute] =
+          select_graphic_rendition(static_cast<std::uint8_t>(attribute), settings.colours);
+    }
+    out.reserve(64 * 1024);
+    emit(clear_terminal);
+    screen::change_observer observer = on_change_with_ticker;
+    try {
+      ticker = std::thread([this] { run_ticker(); });
+    } catch (const std::system_error&) {
+      observer = on_change_counted;
+    }
+    model.set_observer(observer, this);
+    attached = true;
+  }
+
+  void run_ticker() {
+    std::unique_lock<std::mutex> lock(ticker_mutex);
+    while (!ticker_wakeup.wait_for(lock, redraw_period, [this] { return ticker_stop; })) {
+      tick.store(true, std::memory_order_relaxed);
+    }
+  }
+
+  void stop() {
+    if (attached) {
+      model.set_observer(nullptr, nullptr);
+      attached = false;
+    }
+    if (ticker.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(ticker_mutex);
+        ticker_stop = true;
+      }
+      ticker_wakeup.notify_one();
+      ticker.join();
+    }
+  }
+
+  void emit(std::string_view bytes) {
+    if (!failed && !write_all(output, bytes)) failed = true;
+  }
+
+  // Draws every cell that differs from what was drawn, each run of cells
+  // after an explicit cursor position and with autowrap off, so that no
+  // write can wrap or scroll the terminal (not even the bottom-right cell).
+  // Leaves the cursor at the model's cursor, attributes reset and autowrap
+  // on. `final` writes that ending even when nothing changed.
+  void draw(bool final) {
+    if (failed) return;
+    changed = false;
+    const int rows = std::min(settings.rows, screen_rows);
+    const int columns = std::min(settings.columns, screen_columns);
+    out.clear();
+    out += autowrap_off;
+    const std::size_t frame_size = out.size();
+    int current_attribute = -1;
+    for (int row = 1; row <= rows; ++row) {
+      bool in_run = false;
+      for (int column = 1; column <= columns; ++column) {
+        const screen_cell& cell = model.cell(row, column);
+        screen_cell& shown = drawn[(row - 1) * screen_columns + (column - 1)];
+        if (drawn_once && shown == cell) {
+          in_run = false;
+          continue;
+        }
+        if (!in_run) append_cursor_position(out, row, column);
+        in_run = true;
+        if (cell.attribute != current_attribute) {
+          out += rendition[cell.attribute];
+          current_attribute = cell.attribute;
+        }
+        append_cp437_glyph(out, cell.character);
+        shown = cell;
+      }
+    }
+    drawn_once = true;
+    // A cursor waiting past column 80 shows on column 80.
+    const int cursor_row = std::min(model.cursor_row(), rows);
+    const int cursor_column = std::min({model.cursor_column(), screen_columns, columns});
+    const bool cells_drawn = out.size() > frame_size;
+    const bool cursor_moved =
+        cursor_row != drawn_cursor_row || cursor_column != drawn_cursor_column;
+    if (!cells_drawn && !cursor_moved && !final) return;
+    if (!cells_drawn && !final) {
+      out.clear();
+      append_cursor_position(out, cursor_row, cursor_column);
+    } else {
+      out += attributes_reset;
+      append_cursor_position(out, cursor_row, cursor_column);
+      out += autowrap_on;
+    }
+    drawn_cursor_row = cursor_row;
+    drawn_cursor_column = cursor_column;
+    emit(out);
+  }
+};
+
+terminal_renderer::terminal_renderer(screen& model, terminal_settings settings, int output)
+    : state_(std::make_unique<state>(model, settings, output)) {
+  if (settings.live) state_->start();
+}
+
+terminal_renderer::~terminal_renderer() { state_->stop(); }
+
+void terminal_renderer::refresh() {
+  if (state_->settings.live && !state_->finished && state_->changed) state_->draw(false);
+}
+
+void terminal_renderer::finish() {
+  if (state_->finished) return;
+  state_->stop();
+  state_->finished = true;
+  if (state_->settings.live) {
+    state_->draw(true);
+  } else {
+    state_->emit(screen_as_text(state_->model));
+  }
+}
+
+std::string screen_as_text(const screen& model) {
+  std::string text;
+  std::size_t kept = 0;  // the length up to the last row that shows something
+  for (int row = 1; row <= screen_rows; ++row) {
+    const std::size_t row_start = text.size();
+    for (int column = 1; column <= screen_columns; ++column) {
+      append_cp437_glyph(text, model.cell(row, column).character);
+    }
+    // No byte of a multi-byte glyph is a blank, so this cuts only blanks.
+    std::size_t row_end = text.size();
+    while (row_end > row_start && text[row_end - 1] == ' ') --row_end;
+    text.resize(row_end);
+    text.push_back('\n');
+    if (row_end > row_start) kept = text.size();
+  }
+  text.resize(kept);
+  return text;
+}
+
+}  // namespace tervalis

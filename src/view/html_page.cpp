@@ -1,0 +1,101 @@
+#include <cstdint>
+#include <cstdio>
+
+#include "textio/cp437.h"
+#include "textio/palette.h"
+#include "view/renderers.h"
+
+namespace tervalis::view {
+
+namespace {
+
+constexpr const char* hex_digits = "0123456789ABCDEF";
+
+std::string css_colour(int cga_colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(vga_rgb[static_cast<std::size_t>(cga_colour)]));
+  return text;
+}
+
+// HTML-escapes UTF-8 text.
+void append_escaped(std::string& out, std::string_view utf8) {
+  for (char character : utf8) {
+    switch (character) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += character;
+    }
+  }
+}
+
+// One class per colour for text and one per colour for backgrounds: .f0-.fF
+// and .b0-.bF.
+std::string palette_rules() {
+  std::string rules;
+  for (int colour = 0; colour < 16; ++colour) {
+    rules += std::string(".f") + hex_digits[colour] + "{color:" + css_colour(colour) + "}\n";
+  }
+  for (int colour = 0; colour < 16; ++colour) {
+    rules += std::string(".b") + hex_digits[colour] + "{background-color:" + css_colour(colour) + "}\n";
+  }
+  return rules;
+}
+
+std::string page_head(std::string_view title) {
+  std::string head =
+      "<!DOCTYPE html>\n"
+      "<html lang=\"en\">\n"
+      "<head>\n"
+      "<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width\">\n"
+      "<title>";
+  append_escaped(head, title);
+  head +=
+      "</title>\n"
+      "<style>\n"
+      "body{margin:0;background-color:#000000}\n"
+      // A fixed line height in pixels keeps the rows of the frames touching
+      // and every row at a known place.
+      "pre.report{margin:0;padding:16px;width:80ch;white-space:pre;overflow:hidden;"
+      "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",\"Cascadia Mono\",Consolas,Menlo,"
+      "\"Courier New\",monospace;font-size:16px;line-height:19px;"
+      "color:" + css_colour(7) + ";background-color:" + css_colour(0) + "}\n" +
+      palette_rules() +
+      ".blink{animation:blink 1.2s step-end infinite}\n"
+      "@keyframes blink{50%{color:transparent}}\n"
+      "</style>\n"
+      "</head>\n"
+      "<body>\n"
+      // The parser drops a line feed right after <pre>; this one, so that
+      // an empty first row survives.
+      "<pre class=\"report\">\n";
+  return head;
+}
+
+}  // namespace
+
+std::string render_html_page(const display_document& document, std::string_view title, bool ice) {
+  std::string out = page_head(title);
+  bool first_row = true;
+  for (const display_line& row : screen_rows(document, report_columns)) {
+    if (!first_row) out += '\n';
+    first_row = false;
+    for (const display_run& run : row) {
+      const shown_colours shown = colours_shown(run.colours, ice);
+      out += std::string("<span class=\"b") + hex_digits[shown.background] + " f" + hex_digits[shown.foreground] +
+             (shown.blink ? " blink" : "") + "\">";
+      append_escaped(out, cp437_to_utf8(run.text));
+      out += "</span>";
+    }
+  }
+  out +=
+      "</pre>\n"
+      "</body>\n"
+      "</html>\n";
+  return out;
+}
+
+}  // namespace tervalis::view

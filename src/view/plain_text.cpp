@@ -1,0 +1,15 @@
+#include "textio/cp437.h"
+#include "view/renderers.h"
+
+namespace tervalis::view {
+
+std::string render_plain_text(const display_document& document) {
+  std::string out;
+  for (const display_line& line : document.lines) {
+    for (const display_run& run : line) out += cp437_to_utf8(run.text);
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace tervalis::view

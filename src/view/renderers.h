@@ -1,0 +1,35 @@
+// The three ways of showing a display file.
+//
+// Each takes the parsed file and returns the bytes to write; none can fail.
+// Characters go through the code page 437 glyph table, so no byte of the
+// file reaches the output as a control.
+#ifndef TERVALIS_VIEW_RENDERERS_H
+#define TERVALIS_VIEW_RENDERERS_H
+
+#include <string>
+#include <string_view>
+
+#include "textio/terminal.h"
+#include "view/display_file.h"
+
+namespace tervalis::view {
+
+// For a terminal: the rows of an 80-column screen, each set in its colours
+// with ANSI escape sequences (the 16 ANSI colours, or the exact VGA
+// palette for truecolor) and ended by an attribute reset and a line feed.
+// Blinking text uses the blink attribute. Without colours only the glyphs
+// are written.
+std::string render_for_terminal(const display_document& document, colour_mode colours, bool ice);
+
+// One standalone UTF-8 HTML page: inline CSS, the VGA palette, a monospace
+// font stack, 80 columns. Every character that HTML could read as markup is
+// escaped; blinking text blinks through a CSS animation. `title` names the
+// page (it is escaped too).
+std::string render_html_page(const display_document& document, std::string_view title, bool ice);
+
+// The visible text alone as UTF-8, one line per line of the file, no codes.
+std::string render_plain_text(const display_document& document);
+
+}  // namespace tervalis::view
+
+#endif

@@ -1,0 +1,101 @@
+#include "dbfile/binary_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "textio/dos_path.h"
+#include "textio/system_calls.h"
+
+namespace tervalis {
+
+namespace {
+
+// DOS's five standard handles: never ours to use or to close.
+constexpr int last_standard_handle = 4;
+
+// Gives the descriptor up without going through the counted calls: it is
+// bookkeeping of this module, not a use of the file.
+void release(int descriptor) { ::close(descriptor); }
+
+}  // namespace
+
+void bin_open(std::string_view name, std::int16_t& handle) {
+  handle = -1;
+  if (name.empty() || name.size() > bin_longest_name) return;
+  std::string path;
+  if (!try_resolve_dos_path(name, path)) return;
+
+  // Read-only: the database is only read, and a file the program may not
+  // write must still be listed. Non-blocking, so that a FIFO cannot hang the
+  // open; the flag is cleared again below.
+  const int opened = system_calls::open_file(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (opened < 0) return;
+
+  struct stat info;
+  if (::fstat(opened, &info) != 0 || S_ISDIR(info.st_mode)) {
+    release(opened);
+    return;
+  }
+  const int status_flags = ::fcntl(opened, F_GETFL);
+  if (status_flags < 0 || ::fcntl(opened, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    release(opened);
+    return;
+  }
+
+  int descriptor = opened;
+  if (descriptor <= last_standard_handle) {
+    descriptor = ::fcntl(opened, F_DUPFD_CLOEXEC, last_standard_handle + 1);
+    release(opened);
+    if (descriptor < 0) return;
+  }
+  if (descriptor > std::numeric_limits<std::int16_t>::max()) {
+    release(descriptor);
+    return;
+  }
+  handle = static_cast<std::int16_t>(descriptor);
+}
+
+std::int32_t bin_length(std::int16_t handle) {
+  const off_t position = ::lseek(handle, 0, SEEK_CUR);
+  if (position < 0) return -1;
+  const off_t length = ::lseek(handle, 0, SEEK_END);
+  if (length < 0) return -1;
+  if (::lseek(handle, position, SEEK_SET) < 0) return -1;
+  // A length the 32-bit result cannot hold is no length at all.
+  if (length > std::numeric_limits<std::int32_t>::max()) return -1;
+  return static_cast<std::int32_t>(length);
+}
+
+void bin_read(std::int16_t handle, std::string& buffer) {
+  if (buffer.empty()) return;
+  std::string delivered(buffer.size(), '\0');
+  std::size_t filled = 0;
+  // One read may deliver less than asked (a pipe, a signal); go on until the
+  // buffer is full, the file ends or a read fails. What was delivered before a
+  // failure is kept.
+  while (filled < delivered.size()) {
+    const ssize_t got = system_calls::read_file(handle, delivered.data() + filled, delivered.size() - filled);
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  std::copy_n(delivered.begin(), filled, buffer.begin());
+}
+
+void bin_close(std::int16_t handle) {
+  if (static_cast<std::uint16_t>(handle) <= last_standard_handle) return;
+  system_calls::close_file(handle);
+}
+
+std::string bin_trim(std::string_view text) {
+  const auto is_padding = [](char byte) { return byte == '\0' || byte == ' '; };
+  const auto first = std::find_if_not(text.begin(), text.end(), is_padding);
+  if (first == text.end()) return {};
+  const auto last = std::find_if_not(text.rbegin(), text.rend(), is_padding).base();
+  return std::string(first, last);
+}
+
+}  // namespace tervalis

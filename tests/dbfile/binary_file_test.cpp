@@ -1,0 +1,196 @@
+#include "dbfile/binary_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace tervalis {
+namespace {
+
+using testing::temporary_folder;
+using testing::write_file;
+
+bool descriptor_is_open(int descriptor) { return ::fcntl(descriptor, F_GETFD) != -1; }
+
+// The bytes 0, 1, 2, ... of a file, as text.
+std::string counting_bytes(std::size_t count) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<char>('A' + i % 26));
+  return bytes;
+}
+
+class binary_file_test : public ::testing::Test {
+ protected:
+  // Opens `name` and remembers the handle, so that it is closed afterwards.
+  std::int16_t open(const std::string& name) {
+    std::int16_t handle = 1234;
+    bin_open(name, handle);
+    if (handle != -1) opened_.push_back(handle);
+    return handle;
+  }
+  void TearDown() override {
+    for (std::int16_t handle : opened_) bin_close(handle);
+  }
+
+  temporary_folder folder_;
+  std::vector<std::int16_t> opened_;
+};
+
+TEST_F(binary_file_test, refused_names_give_minus_one) {
+  write_file(folder_.file("present"), "data");
+  ::mkdir(folder_.file("folder").c_str(), 0755);
+  const struct {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"empty name", ""},
+      {"missing file", folder_.file("absent")},
+      {"missing directory", folder_.file("nowhere/present")},
+      {"a directory", folder_.file("folder")},
+      {"invalid DOS name", folder_.file("pre*sent")},
+  };
+  for (const auto& refused : cases) {
+    EXPECT_EQ(open(refused.name), -1) << refused.what;
+  }
+}
+
+TEST_F(binary_file_test, names_of_78_bytes_are_opened_and_longer_ones_refused) {
+  const std::string directory = folder_.path() + "/";
+  ASSERT_LT(directory.size(), 70u);
+  const std::string name_78 = directory + std::string(78 - directory.size(), 'n');
+  const std::string name_79 = name_78 + "n";
+  write_file(name_78, "seventy-eight");
+  write_file(name_79, "seventy-nine");
+  ASSERT_EQ(name_78.size(), 78u);
+
+  const std::int16_t handle = open(name_78);
+  EXPECT_GE(handle, 5);
+  std::string buffer(13, ' ');
+  bin_read(handle, buffer);
+  EXPECT_EQ(buffer, "seventy-eight");
+
+  EXPECT_EQ(open(name_79), -1);
+}
+
+TEST_F(binary_file_test, a_read_only_file_is_opened) {
+  const std::string name = folder_.file("readonly.dbf");
+  write_file(name, "listed all the same");
+  ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
+  const std::int16_t handle = open(name);
+  ASSERT_NE(handle, -1);
+  EXPECT_EQ(bin_length(handle), 19);
+}
+
+TEST_F(binary_file_test, handles_zero_to_four_are_never_given_out) {
+  write_file(folder_.file("x"), "x");
+  // A plain open takes the lowest free descriptor; make sure one of 0-4 is
+  // free for it to take.
+  const int probe = ::open(folder_.file("x").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  const bool low_descriptor_free = probe <= 4;
+  ::close(probe);
+  if (!low_descriptor_free) GTEST_SKIP() << "descriptors 0-4 are all in use";
+  EXPECT_GT(open(folder_.file("x")), 4);
+}
+
+TEST_F(binary_file_test, dos_names_are_resolved) {
+  write_file(folder_.file("UUPCB.DBF"), "db");
+  const std::int16_t handle = open(folder_.path() + "/uupcb.dbf  ");
+  ASSERT_NE(handle, -1);
+  EXPECT_EQ(bin_length(handle), 2);
+}
+
+TEST_F(binary_file_test, length_keeps_the_position) {
+  const std::string name = folder_.file("db");
+  write_file(name, counting_bytes(30));
+  const std::int16_t handle = open(name);
+  ASSERT_NE(handle, -1);
+  EXPECT_EQ(bin_length(handle), 30);
+  std::string buffer(4, ' ');
+  bin_read(handle, buffer);
+  EXPECT_EQ(buffer, "ABCD");
+  EXPECT_EQ(bin_length(handle), 30);
+  bin_read(handle, buffer);
+  EXPECT_EQ(buffer, "EFGH");
+}
+
+TEST_F(binary_file_test, length_of_a_failed_open_is_minus_one) { EXPECT_EQ(bin_length(-1), -1); }
+
+TEST_F(binary_file_test, short_reads_keep_the_buffer_tail_and_the_end_keeps_it_all) {
+  const std::string name = folder_.file("db");
+  write_file(name, counting_bytes(100));
+  const std::int16_t handle = open(name);
+  ASSERT_NE(handle, -1);
+
+  std::string buffer(252, '#');
+  bin_read(handle, buffer);
+  EXPECT_EQ(buffer, counting_bytes(100) + std::string(152, '#'));
+
+  std::string at_end(252, '*');
+  bin_read(handle, at_end);
+  EXPECT_EQ(at_end, std::string(252, '*'));
+
+  std::string empty;
+  bin_read(handle, empty);
+  EXPECT_EQ(empty, "");
+}
+
+TEST_F(binary_file_test, a_failing_read_leaves_the_buffer_unchanged) {
+  const std::string name = folder_.file("writeonly");
+  write_file(name, "content");
+  const int descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(descriptor, 0);
+  std::string buffer = "unchanged";
+  bin_read(static_cast<std::int16_t>(descriptor), buffer);
+  EXPECT_EQ(buffer, "unchanged");
+  bin_read(-1, buffer);
+  EXPECT_EQ(buffer, "unchanged");
+  ::close(descriptor);
+}
+
+TEST_F(binary_file_test, closing_leaves_the_standard_handles_alone) {
+  bool open_before[5];
+  for (int descriptor = 0; descriptor <= 4; ++descriptor) open_before[descriptor] = descriptor_is_open(descriptor);
+  for (std::int16_t handle = 0; handle <= 4; ++handle) bin_close(handle);
+  for (int descriptor = 0; descriptor <= 4; ++descriptor) {
+    EXPECT_EQ(descriptor_is_open(descriptor), open_before[descriptor]) << descriptor;
+  }
+  bin_close(-1);  // refused by the system; nothing happens
+}
+
+TEST_F(binary_file_test, closing_closes_the_file) {
+  const std::string name = folder_.file("db");
+  write_file(name, "x");
+  std::int16_t handle = -1;
+  bin_open(name, handle);
+  ASSERT_NE(handle, -1);
+  ASSERT_TRUE(descriptor_is_open(handle));
+  bin_close(handle);
+  EXPECT_FALSE(descriptor_is_open(handle));
+}
+
+TEST(binary_trim, removes_blanks_and_nul_bytes_at_both_ends_only) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text, trimmed;
+  } cases[] = {
+      {"\0 a b \0"s, "a b"},
+      {" \0 \0"s, ""},
+      {"", ""},
+      {"a\0\0b"s, "a\0\0b"s},
+      {"\tname\r\n", "\tname\r\n"},
+      {"BOOK TALK\0\0\0\0\0"s, "BOOK TALK"},
+  };
+  for (const auto& example : cases) {
+    EXPECT_EQ(bin_trim(example.text), example.trimmed);
+  }
+}
+
+}  // namespace
+}  // namespace tervalis

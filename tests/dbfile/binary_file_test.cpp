@@ -85,6 +85,8 @@ TEST_F(binary_file_test, a_read_only_file_is_opened) {
   const std::int16_t handle = open(name);
   ASSERT_NE(handle, -1);
   EXPECT_EQ(bin_length(handle), 19);
+  // Asked for reading only, so that no permission (even for root) matters.
+  EXPECT_EQ(::fcntl(handle, F_GETFL) & O_ACCMODE, O_RDONLY);
 }
 
 TEST_F(binary_file_test, handles_zero_to_four_are_never_given_out) {

@@ -1,0 +1,76 @@
+#include "report/exclusion.h"
+
+#include <sys/stat.h>
+
+#include "driver/run_context.h"
+#include "errors/dos_error.h"
+#include "textio/dos_path.h"
+#include "textio/text.h"
+
+namespace tervalis {
+
+namespace {
+
+bool same_file(const exclusion_list& list, const struct stat& info) {
+  return list.device == static_cast<std::uint64_t>(info.st_dev) &&
+         list.inode == static_cast<std::uint64_t>(info.st_ino) && list.size == info.st_size &&
+         list.modified.tv_sec == info.st_mtim.tv_sec && list.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+void remember_identity(exclusion_list& list, const struct stat& info) {
+  list.device = static_cast<std::uint64_t>(info.st_dev);
+  list.inode = static_cast<std::uint64_t>(info.st_ino);
+  list.size = info.st_size;
+  list.modified = info.st_mtim;
+}
+
+// Reads the whole file on the exclusion channel into the set, upper-cased.
+// The file layer raises its own errors (53 for a missing file). When a line
+// cannot be read, the lines before it still answer: a scan from the top
+// would have stopped at such a line only when it had not matched earlier.
+// The list then stays unloaded, so the next test reads the file again.
+bool load_and_test(run_context& context, const std::string& upper_cased_candidate, const struct stat* identity) {
+  exclusion_list& list = context.exclusions;
+  list.loaded = false;
+  list.upper_cased_names.clear();
+  context.files.open(context.config.exclusion_file(), exclusion_channel, open_mode::reading);
+  try {
+    while (!context.files.at_end(exclusion_channel)) {
+      list.upper_cased_names.insert(upper_case(context.files.read_line(exclusion_channel)));
+    }
+  } catch (const dos_error&) {
+    if (list.upper_cased_names.count(upper_cased_candidate) == 0) throw;
+    list.upper_cased_names.clear();
+    context.files.close(exclusion_channel);
+    return true;
+  }
+  context.files.close(exclusion_channel);
+  if (identity != nullptr) {
+    remember_identity(list, *identity);
+    list.loaded = true;
+  }
+  return list.upper_cased_names.count(upper_cased_candidate) != 0;
+}
+
+}  // namespace
+
+bool is_excluded(run_context& context, std::string_view candidate) {
+  const std::string upper_cased_candidate = upper_case(candidate);
+  exclusion_list& list = context.exclusions;
+
+  std::string path;
+  struct stat info;
+  const bool identified = try_resolve_dos_path(context.config.exclusion_file(), path) &&
+                          ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  if (!identified) {
+    // Let the open raise what the file layer gives for this name; should it
+    // open after all, the file is read without being remembered.
+    return load_and_test(context, upper_cased_candidate, nullptr);
+  }
+  if (list.loaded && same_file(list, info)) {
+    return list.upper_cased_names.count(upper_cased_candidate) != 0;
+  }
+  return load_and_test(context, upper_cased_candidate, &info);
+}
+
+}  // namespace tervalis

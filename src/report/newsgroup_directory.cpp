@@ -1,0 +1,79 @@
+#include "report/newsgroup_directory.h"
+
+#include "dbfile/binary_file.h"
+#include "driver/run_context.h"
+#include "report/exclusion.h"
+#include "report/layout.h"
+#include "report/posting.h"
+#include "textio/text.h"
+
+namespace tervalis {
+
+namespace {
+
+// Field widths of a row, after the two leading blanks.
+constexpr std::int32_t newsgroup_name_field = 41;
+constexpr std::int32_t conference_name_field = 23;
+
+std::string conference_number_of(std::string_view block) { return trim_both(middle_part(block, 1, 5)); }
+
+// Padded with NUL bytes by the gateway, so those go too.
+std::string conference_name_of(std::string_view block) { return bin_trim(middle_part(block, 167, 14)); }
+
+}  // namespace
+
+std::int32_t database_record_count(std::int32_t length) {
+  // A trailing part shorter than a block (the usual end-of-file marker) is
+  // no record.
+  const std::int64_t records = (std::int64_t{length} - database_leading_block) / database_record_block;
+  return records < 0 ? 0 : static_cast<std::int32_t>(records);
+}
+
+std::string newsgroup_name_of(std::string_view block) { return trim_both(middle_part(block, 6, 50)); }
+
+std::string newsgroup_row(std::string_view block) {
+  const std::string conference_number = conference_number_of(block);
+  const std::string newsgroup_name = newsgroup_name_of(block);
+  const std::string conference_name = conference_name_of(block);
+  // A name filling its field or longer is followed by one blank, and the
+  // rest of the row moves right.
+  const auto name_length = static_cast<std::int32_t>(newsgroup_name.size());
+  const std::int32_t name_padding = name_length < newsgroup_name_field ? newsgroup_name_field - name_length : 1;
+  return join_all({
+      "  @X0E",
+      newsgroup_name,
+      blanks(name_padding),
+      conference_name,
+      blanks(conference_name_field - static_cast<std::int32_t>(conference_name.size())),
+      conference_number,
+      "@X07",
+  });
+}
+
+void newsgroup_directory(run_context& context) {
+  channel_table& files = context.files;
+  const frame_lines& frame = newsgroup_frame();
+  files.write_line(report_channel, section_title_line(newsgroup_title, context.clock));
+  files.write_line(report_channel, frame.top);
+  files.write_line(report_channel, frame.heading);
+  files.write_line(report_channel, frame.bottom);
+  files.write_line(report_channel, "");
+
+  // One buffer for every block: a read that falls short leaves the bytes it
+  // does not reach as the previous block had them.
+  std::string block(database_leading_block, ' ');
+  std::int16_t database = -1;
+  bin_open(context.config.gateway_database(), database);
+  const std::int32_t record_count = database_record_count(bin_length(database));
+  bin_read(database, block);
+  block.assign(database_record_block, ' ');
+  for (std::int32_t record = 1; record <= record_count; ++record) {
+    bin_read(database, block);
+    if (is_excluded(context, newsgroup_name_of(block))) continue;
+    files.write_line(report_channel, newsgroup_row(block));
+  }
+  bin_close(database);
+  posting_section(context);
+}
+
+}  // namespace tervalis

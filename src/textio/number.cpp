@@ -110,16 +110,19 @@ void read_mantissa(decimal_scanner& scanner, decimal_digits& number) {
   }
 }
 
+// An optional plus or minus; true for minus.
+bool read_sign(decimal_scanner& scanner) {
+  const char byte = scanner.peek();
+  if (byte != '+' && byte != '-') return false;
+  scanner.advance();
+  return byte == '-';
+}
+
 // After E or D: an optional sign and digits; none means 0.
 int read_exponent(decimal_scanner& scanner) {
-  bool negative = false;
-  char byte = scanner.peek();
-  if (byte == '+' || byte == '-') {
-    negative = byte == '-';
-    scanner.advance();
-  }
+  const bool negative = read_sign(scanner);
   int exponent = 0;
-  for (byte = scanner.peek(); is_decimal_digit(byte); byte = scanner.peek()) {
+  for (char byte = scanner.peek(); is_decimal_digit(byte); byte = scanner.peek()) {
     exponent = exponent * 10 + (byte - '0');
     if (exponent > exponent_ceiling) exponent = exponent_ceiling;
     scanner.advance();
@@ -127,8 +130,8 @@ int read_exponent(decimal_scanner& scanner) {
   return negative ? -exponent : exponent;
 }
 
-// The integer the digits stand for when they fit `limit` (signed range
-// -limit-1 .. limit); the % and & marks accept only such plain integers.
+// Whether the digits, written without a point, make an integer in the signed
+// range -limit-1 .. limit: the only numbers the % and & marks accept.
 bool plain_integer_within(const decimal_digits& number, bool negative, std::int64_t limit) {
   if (number.point || number.scale > 0) return false;
   std::int64_t value = 0;
@@ -157,19 +160,14 @@ double scaled_value(const decimal_digits& number, int exponent) {
 
 double decimal_value(std::string_view text) {
   decimal_scanner scanner(text);
-  bool negative = false;
-  char byte = scanner.peek();
-  if (byte == '+' || byte == '-') {
-    negative = byte == '-';
-    scanner.advance();
-  }
+  const bool negative = read_sign(scanner);
   decimal_digits number;
   read_mantissa(scanner, number);
   if (!number.any_digit) return 0.0;
 
   int exponent = 0;
   bool exponent_written = false;
-  byte = scanner.peek();
+  char byte = scanner.peek();
   if (byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd') {
     exponent_written = true;
     scanner.advance();
@@ -191,9 +189,13 @@ double decimal_value(std::string_view text) {
   return negative && magnitude != 0.0 ? -magnitude : magnitude;
 }
 
+void require_finite(double value) {
+  if (!std::isfinite(value)) raise_error(overflow);
+}
+
 // Nearest integer, a value exactly halfway going to the even neighbour.
 double round_half_even(double value) {
-  if (!std::isfinite(value)) raise_error(overflow);
+  require_finite(value);
   const double below = std::floor(value);
   const double fraction = value - below;  // exact: no bits are lost
   if (fraction > 0.5) return below + 1.0;
@@ -201,8 +203,13 @@ double round_half_even(double value) {
   return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
 }
 
-void require_finite(double value) {
-  if (!std::isfinite(value)) raise_error(overflow);
+template <typename Integer>
+Integer rounded_to(double value) {
+  const double rounded = round_half_even(value);
+  if (rounded < std::numeric_limits<Integer>::min() || rounded > std::numeric_limits<Integer>::max()) {
+    raise_error(overflow);
+  }
+  return static_cast<Integer>(rounded);
 }
 
 }  // namespace
@@ -225,21 +232,9 @@ double number_value(std::string_view text) {
   return decimal_value(examined);
 }
 
-std::int16_t round_to_16(double value) {
-  const double rounded = round_half_even(value);
-  if (rounded < std::numeric_limits<std::int16_t>::min() || rounded > std::numeric_limits<std::int16_t>::max()) {
-    raise_error(overflow);
-  }
-  return static_cast<std::int16_t>(rounded);
-}
+std::int16_t round_to_16(double value) { return rounded_to<std::int16_t>(value); }
 
-std::int32_t round_to_32(double value) {
-  const double rounded = round_half_even(value);
-  if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max()) {
-    raise_error(overflow);
-  }
-  return static_cast<std::int32_t>(rounded);
-}
+std::int32_t round_to_32(double value) { return rounded_to<std::int32_t>(value); }
 
 double real_divide(double dividend, double divisor) {
   if (std::isnan(dividend) || std::isnan(divisor)) raise_error(overflow);

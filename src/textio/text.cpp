@@ -1,5 +1,7 @@
 #include "textio/text.h"
 
+#include <limits>
+
 #include "errors/dos_error.h"
 
 namespace tervalis {
@@ -47,10 +49,7 @@ std::string middle_part(std::string_view text, std::int32_t start, std::int32_t 
 }
 
 std::string middle_part(std::string_view text, std::int32_t start) {
-  require_position(start);
-  const auto offset = static_cast<std::size_t>(start) - 1;
-  if (offset >= text.size()) return std::string();
-  return std::string(text.substr(offset));
+  return middle_part(text, start, std::numeric_limits<std::int32_t>::max());
 }
 
 std::string blanks(std::int32_t count) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "errors/dos_error.h"
 
@@ -233,6 +234,18 @@ struct rounding_case {
   int error = 0;
 };
 
+template <std::size_t count>
+void expect_rounding(const rounding_case (&cases)[count], std::int32_t (*round)(double)) {
+  for (const rounding_case& test : cases) {
+    std::int32_t result = 0;
+    const int error = error_of([&] { result = round(test.value); });
+    EXPECT_EQ(error, test.error) << test.value;
+    if (error == 0) {
+      EXPECT_EQ(result, test.rounded) << test.value;
+    }
+  }
+}
+
 TEST(Rounding, To16BitsGoesToTheNearestAndTiesToEven) {
   const rounding_case cases[] = {
       {0.5, 0},
@@ -259,14 +272,7 @@ TEST(Rounding, To16BitsGoesToTheNearestAndTiesToEven) {
       {infinity, 0, 6},
       {-infinity, 0, 6},
   };
-  for (const rounding_case& test : cases) {
-    std::int32_t result = 0;
-    const int error = error_of([&] { result = round_to_16(test.value); });
-    EXPECT_EQ(error, test.error) << test.value;
-    if (error == 0) {
-      EXPECT_EQ(result, test.rounded) << test.value;
-    }
-  }
+  expect_rounding(cases, [](double value) -> std::int32_t { return round_to_16(value); });
 }
 
 TEST(Rounding, To32BitsUsesTheLongRange) {
@@ -284,14 +290,7 @@ TEST(Rounding, To32BitsUsesTheLongRange) {
       {not_a_number, 0, 6},
       {infinity, 0, 6},
   };
-  for (const rounding_case& test : cases) {
-    std::int32_t result = 0;
-    const int error = error_of([&] { result = round_to_32(test.value); });
-    EXPECT_EQ(error, test.error) << test.value;
-    if (error == 0) {
-      EXPECT_EQ(result, test.rounded) << test.value;
-    }
-  }
+  expect_rounding(cases, [](double value) -> std::int32_t { return round_to_32(value); });
 }
 
 TEST(Rounding, OfNumberValues) {

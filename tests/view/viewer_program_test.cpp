@@ -1,0 +1,84 @@
+// tervalis-view as a program: exit statuses, messages and output forms.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+#include "view/report_fixture.h"
+
+namespace tervalis::view {
+namespace {
+
+using tervalis::testing::run_program;
+using tervalis::testing::run_result;
+using tervalis::testing::temporary_folder;
+using tervalis::testing::write_file;
+
+const std::string viewer = TERVALIS_VIEW_BINARY;
+
+TEST(viewer_program, writes_html_and_text) {
+  temporary_folder folder;
+  write_file(folder.file("Tervalis.PCB"), testing::small_report());
+
+  const run_result html = run_program(viewer, {"--html", "Tervalis.PCB"}, folder.path());
+  EXPECT_EQ(html.exit_status, 0) << html.errors;
+  EXPECT_EQ(html.output.rfind("<!DOCTYPE html>\n", 0), 0U);
+  EXPECT_NE(html.output.find("<title>Tervalis.PCB</title>"), std::string::npos);
+  EXPECT_NE(html.output.find("<span class=\"b3 fE\">╔═══"), std::string::npos);
+
+  const run_result text = run_program(viewer, {"--text", "Tervalis.PCB"}, folder.path());
+  EXPECT_EQ(text.exit_status, 0) << text.errors;
+  EXPECT_EQ(text.output.rfind("\nInternet mail statistics - Last updated on 07-04-1994 at 09:05:07\n╔═══", 0), 0U);
+  EXPECT_NE(text.output.find("\nTervalis V3.3\n"), std::string::npos);
+  EXPECT_EQ(text.output.find('@'), std::string::npos);
+}
+
+TEST(viewer_program, writes_text_when_output_is_not_a_terminal) {
+  temporary_folder folder;
+  write_file(folder.file("r.pcb"), "@X3E\xC9@X07 x\r\n");
+  const run_result shown = run_program(viewer, {"r.pcb"}, folder.path());
+  EXPECT_EQ(shown.exit_status, 0);
+  EXPECT_EQ(shown.output, "╔ x\n");
+}
+
+TEST(viewer_program, reads_standard_input_for_a_dash) {
+  temporary_folder folder;
+  const run_result shown = run_program(viewer, {"--text", "-"}, folder.path());  // /dev/null
+  EXPECT_EQ(shown.exit_status, 0) << shown.errors;
+  EXPECT_EQ(shown.output, "");
+}
+
+TEST(viewer_program, unreadable_file_is_exit_status_1_with_a_message) {
+  temporary_folder folder;
+  for (const char* name : {"missing.pcb", "."}) {
+    const run_result shown = run_program(viewer, {"--html", name}, folder.path());
+    EXPECT_EQ(shown.exit_status, 1) << name;
+    EXPECT_EQ(shown.output, "") << name;
+    EXPECT_EQ(shown.errors.rfind(std::string("tervalis-view: cannot read ") + name + ": ", 0), 0U) << shown.errors;
+  }
+}
+
+TEST(viewer_program, unusable_command_line_is_exit_status_2) {
+  temporary_folder folder;
+  const std::vector<std::vector<std::string>> command_lines = {
+      {}, {"--html", "--text", "r"}, {"--bright", "r"}, {"a", "b"}};
+  for (const auto& arguments : command_lines) {
+    const run_result shown = run_program(viewer, arguments, folder.path());
+    EXPECT_EQ(shown.exit_status, 2) << ::testing::PrintToString(arguments);
+    EXPECT_NE(shown.errors.find("Usage: tervalis-view"), std::string::npos);
+    EXPECT_EQ(shown.output, "");
+  }
+}
+
+TEST(viewer_program, help_and_version) {
+  temporary_folder folder;
+  const run_result help = run_program(viewer, {"--help"}, folder.path());
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.output.rfind("Usage: tervalis-view", 0), 0U);
+  const run_result version = run_program(viewer, {"--version"}, folder.path());
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.output, "tervalis-view V3.3\n");
+}
+
+}  // namespace
+}  // namespace tervalis::view

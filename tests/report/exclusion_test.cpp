@@ -1,0 +1,134 @@
+#include "report/exclusion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "report/section_test_support.h"
+
+namespace tervalis {
+namespace {
+
+using namespace std::string_literals;
+using testing::lines;
+using testing::section_run;
+using testing::write_file;
+
+class exclusion_test : public ::testing::Test {
+ protected:
+  bool excluded(std::string_view candidate) { return is_excluded(run_.context, candidate); }
+  int error_for(std::string_view candidate) {
+    try {
+      excluded(candidate);
+    } catch (const dos_error& error) {
+      return error.number();
+    }
+    return 0;
+  }
+  void write_list(const std::string& bytes) { write_file(run_.exclusion_path(), bytes); }
+
+  section_run run_;
+};
+
+TEST_F(exclusion_test, whole_lines_match_with_a_to_z_folded) {
+  write_list(lines({"Rec.Arts.Books", " alt.bbs", "comp.lang.c ", "rec.arts", "\x8Erger", "junk", "junk"}));
+  const struct {
+    const char* candidate;
+    bool excluded;
+  } cases[] = {
+      {"rec.arts.books", true},
+      {"REC.ARTS.BOOKS", true},
+      {"alt.bbs", false},            // the line has a blank in front
+      {"comp.lang.c", false},        // and this one a blank after
+      {"rec.arts.books.d", false},   // no prefix matching
+      {"rec", false},
+      {"rec.arts", true},
+      {"\x84rger", false},           // a with diaeresis is not folded
+      {"\x8Erger", true},
+      {"junk", true},
+      {"", false},                   // no empty line in the file
+      {"rec.arts.books ", false},
+  };
+  for (const auto& example : cases) {
+    EXPECT_EQ(excluded(example.candidate), example.excluded) << '"' << example.candidate << '"';
+    EXPECT_FALSE(run_.context.files.is_open(exclusion_channel));
+  }
+}
+
+TEST_F(exclusion_test, an_empty_line_excludes_the_empty_name) {
+  write_list(lines({"alt.bbs", "", "junk"}));
+  EXPECT_TRUE(excluded(""));
+  EXPECT_FALSE(excluded(" "));
+}
+
+TEST_F(exclusion_test, lines_are_read_by_the_file_layer_rules) {
+  // LF alone is data, NUL bytes are dropped, a byte 26 ends the file.
+  write_list("alt.bbs\njunk\r\nco\0ntrol\r\nlast\x1A"s "hidden\r\n");
+  EXPECT_TRUE(excluded("alt.bbs\njunk"));
+  EXPECT_FALSE(excluded("junk"));
+  EXPECT_TRUE(excluded("control"));
+  EXPECT_TRUE(excluded("LAST"));
+  EXPECT_FALSE(excluded("hidden"));
+}
+
+TEST_F(exclusion_test, an_empty_file_excludes_nothing) {
+  write_list("");
+  EXPECT_FALSE(excluded(""));
+  EXPECT_FALSE(excluded("junk"));
+}
+
+TEST_F(exclusion_test, a_missing_file_raises_53_at_every_test) {
+  EXPECT_EQ(error_for("junk"), file_not_found);
+  EXPECT_EQ(error_for("junk"), file_not_found);
+}
+
+TEST_F(exclusion_test, a_changed_file_is_read_again) {
+  write_list(lines({"junk"}));
+  EXPECT_TRUE(excluded("junk"));
+  EXPECT_FALSE(excluded("control"));
+
+  write_list(lines({"control"}));  // a different size
+  EXPECT_FALSE(excluded("junk"));
+  EXPECT_TRUE(excluded("control"));
+
+  // The same size, only a new modification time.
+  write_list(lines({"contro2"}));
+  const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, run_.exclusion_path().c_str(), later, 0), 0);
+  EXPECT_FALSE(excluded("control"));
+  EXPECT_TRUE(excluded("contro2"));
+}
+
+TEST_F(exclusion_test, a_file_removed_after_loading_raises_53) {
+  write_list(lines({"junk"}));
+  EXPECT_TRUE(excluded("junk"));
+  ASSERT_EQ(::unlink(run_.exclusion_path().c_str()), 0);
+  EXPECT_EQ(error_for("junk"), file_not_found);
+}
+
+TEST_F(exclusion_test, the_name_is_a_dos_name) {
+  write_file(run_.folder.file("LEAVE.OUT"), lines({"junk"}));
+  run_.context.config.lines[2] = run_.folder.path() + "\\leave.out ";
+  EXPECT_TRUE(excluded("JUNK"));
+  run_.context.config.lines[2] = run_.folder.path() + "\\lea*ve.out";
+  EXPECT_EQ(error_for("JUNK"), bad_file_name);
+}
+
+TEST_F(exclusion_test, a_directory_raises_the_open_error) {
+  ASSERT_EQ(::mkdir(run_.exclusion_path().c_str(), 0755), 0);
+  EXPECT_EQ(error_for("junk"), path_file_access_error);
+}
+
+TEST_F(exclusion_test, a_line_that_cannot_be_read_stops_only_the_names_not_found_before_it) {
+  // A scan from the top stops at the first match, so it reaches the bad line
+  // only for names not listed above it.
+  write_list(lines({"junk", std::string(40000, 'x'), "control"}));
+  EXPECT_TRUE(excluded("junk"));
+  EXPECT_FALSE(run_.context.files.is_open(exclusion_channel));
+  EXPECT_EQ(error_for("control"), out_of_string_space);
+}
+
+}  // namespace
+}  // namespace tervalis

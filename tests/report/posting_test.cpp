@@ -1,0 +1,191 @@
+#include "report/posting.h"
+
+#include <gtest/gtest.h>
+
+#include "report/section_test_support.h"
+#include "textio/screen.h"
+
+namespace tervalis {
+namespace {
+
+using testing::line;
+using testing::lines;
+using testing::pinned_date;
+using testing::pinned_time;
+using testing::post_log_header;
+using testing::post_log_line;
+using testing::section_result;
+using testing::section_run;
+using testing::write_file;
+
+std::string header() { return testing::posting_header(pinned_date, pinned_time); }
+
+TEST(posting_newsgroup_name, runs_from_column_21_to_the_first_blank_from_column_22) {
+  const struct {
+    std::string line, name;
+  } cases[] = {
+      {post_log_line("  101", "BOOK TALK", "rec.arts.books", "12"), "rec.arts.books"},
+      {std::string(20, '.') + "a b", "a"},            // blank in column 22 ends a one-letter name
+      {std::string(20, '.') + " ab cd", "ab"},       // blank in column 21 is trimmed away
+      {std::string(20, '.') + "abcdef", ""},          // no blank from column 22 on
+      {std::string(21, '.'), ""},                      // shorter than 22
+      {"  101 BOOK TALK", ""},
+      {"", ""},
+      {std::string(20, '.') + "x\t y", "x\t"},        // only blanks end or trim it
+  };
+  for (const auto& example : cases) {
+    EXPECT_EQ(posting_newsgroup_name(example.line), example.name) << '"' << example.line << '"';
+  }
+}
+
+TEST(posting_row, fields_at_their_columns_and_the_count_from_the_line_end) {
+  const std::string name_46(46, 'n');
+  const std::string name_47(47, 'n');
+  const struct {
+    std::string line;
+    std::string row;
+    std::int32_t count;
+  } cases[] = {
+      // The worked example.
+      {post_log_line("  101", "BOOK TALK", "rec.arts.books", "12"),
+       "@X0C  101   @X0EBOOK TALK" + std::string(7, ' ') + "rec.arts.books" + std::string(32, ' ') + "@X0B12", 12},
+      // Leading blanks of the conference name stay; ties go to the even count.
+      {post_log_line("101", "  HUMOR", "rec.humor", "2.5"),
+       "@X0C101     @X0E  HUMOR" + std::string(9, ' ') + "rec.humor" + std::string(37, ' ') + "@X0B2.5", 2},
+      {post_log_line("101", "HUMOR", "rec.humor", "3.5"),
+       "@X0C101     @X0EHUMOR" + std::string(11, ' ') + "rec.humor" + std::string(37, ' ') + "@X0B3.5", 4},
+      {post_log_line("  7", "X", "alt.x", "-3"),
+       "@X0C  7     @X0EX" + std::string(15, ' ') + "alt.x" + std::string(41, ' ') + "@X0B-3", -3},
+      // A 46-character name fills its field; a longer one gets one blank.
+      {post_log_line("  1", "", name_46, "5"), "@X0C  1     @X0E" + std::string(16, ' ') + name_46 + "@X0B5", 5},
+      {post_log_line("  1", "", name_47, "5"), "@X0C  1     @X0E" + std::string(16, ' ') + name_47 + " @X0B5", 5},
+      // Counts are 32-bit.
+      {post_log_line("  1", "", "big", "99999"), "@X0C  1     @X0E" + std::string(16, ' ') + "big" +
+                                                      std::string(43, ' ') + "@X0B99999", 99999},
+      // Short lines: the fields overlap, the count is the last five characters.
+      {"  101 BOOK", "@X0C  101   @X0EBOOK" + std::string(12, ' ') + std::string(46, ' ') + "@X0BBOOK", 0},
+      {"12", "@X0C12   @X0E" + std::string(16, ' ') + std::string(46, ' ') + "@X0B12", 12},
+      {"", "@X0C   @X0E" + std::string(62, ' ') + "@X0B", 0},
+  };
+  for (const auto& example : cases) {
+    const posting_row_result result = posting_row(example.line, posting_newsgroup_name(example.line));
+    EXPECT_EQ(result.row, example.row) << '"' << example.line << '"';
+    EXPECT_EQ(result.message_count, example.count) << '"' << example.line << '"';
+  }
+}
+
+TEST(posting_row, a_count_beyond_32_bits_raises_6) {
+  const std::string count_line = std::string(70, ' ') + "3E+10";
+  try {
+    posting_row(count_line, "");
+    FAIL() << "no error";
+  } catch (const dos_error& error) {
+    EXPECT_EQ(error.number(), overflow);
+  }
+}
+
+class posting_section_test : public ::testing::Test {
+ protected:
+  section_result run() {
+    return run_.run([](run_context& context) { posting_section(context); });
+  }
+  void write_post_log(const std::string& bytes) { write_file(run_.post_log_path(), bytes); }
+  void write_exclusions(const std::string& bytes) { write_file(run_.exclusion_path(), bytes); }
+  bool screen_shows(int row, std::string_view text, int foreground, int background) {
+    bool same_colours = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      same_colours &= run_.context.display.cell(row, 4 + static_cast<int>(i)).attribute ==
+                      attribute_for(foreground, background);
+    }
+    return run_.screen_text(row, 4, text.size()) == text && same_colours;
+  }
+  void expect_completed_screen(std::string_view message) {
+    EXPECT_TRUE(screen_shows(7, "Busy with posting entry", 14, 4));
+    EXPECT_TRUE(screen_shows(8, message, 14, 4));
+    EXPECT_EQ(run_.context.display.cursor_row(), 22);
+    EXPECT_EQ(run_.context.display.cursor_column(), 1);
+    EXPECT_EQ(run_.context.display.foreground(), 7);
+    EXPECT_EQ(run_.context.display.background(), 0);
+  }
+
+  section_run run_;
+};
+
+TEST_F(posting_section_test, rows_for_lines_not_excluded_and_their_total) {
+  write_exclusions(lines({"JUNK"}));
+  write_post_log(post_log_header() + lines({
+                                         post_log_line("  101", "BOOK TALK", "rec.arts.books", "12"),
+                                         post_log_line("  108", "JUNK", "junk", "1E+99"),
+                                         post_log_line("  102", "HUMOR", "rec.humor.funny", "-30"),
+                                     }));
+  const section_result result = run();
+  EXPECT_EQ(result.exit_status, exit_completed);
+  EXPECT_EQ(result.report, header() + lines({
+                                          posting_row(post_log_line("  101", "BOOK TALK", "rec.arts.books", "12"),
+                                                      "rec.arts.books").row,
+                                          "@X0C  102   @X0EHUMOR" + std::string(11, ' ') + "rec.humor.funny" + std::string(31, ' ') +
+                                              "@X0B-30",
+                                      }) + testing::posting_total_ending("-18"));
+  expect_completed_screen("Posting entries complete");
+  for (int channel = first_channel; channel <= last_channel; ++channel) {
+    EXPECT_FALSE(run_.context.files.is_open(channel)) << channel;
+  }
+}
+
+TEST_F(posting_section_test, five_lines_give_the_no_messages_ending_without_opening_the_exclusions) {
+  write_post_log(post_log_header());  // and no exclusion file at all
+  const section_result result = run();
+  EXPECT_EQ(result.exit_status, exit_completed);
+  EXPECT_EQ(result.report, header() + testing::posting_no_messages_ending());
+  expect_completed_screen("No messages imported on last mail run");
+}
+
+TEST_F(posting_section_test, every_line_excluded_gives_a_total_of_zero) {
+  write_exclusions(lines({"junk", ""}));
+  write_post_log(post_log_header() + lines({post_log_line("  108", "JUNK", "junk", "4"), ""}));
+  const section_result result = run();
+  EXPECT_EQ(result.report, header() + testing::posting_total_ending(" 0"));
+}
+
+TEST_F(posting_section_test, totals_are_32_bit) {
+  write_exclusions("");
+  write_post_log(post_log_header() + lines({post_log_line("  1", "", "a", "30000"), post_log_line("  2", "", "b", "30000")}));
+  const section_result result = run();
+  EXPECT_EQ(result.error, 0);
+  EXPECT_TRUE(result.report.ends_with(testing::posting_total_ending(" 60000")));
+}
+
+TEST_F(posting_section_test, failures_keep_the_lines_written_before_them) {
+  const std::string first_row_line = post_log_line("  101", "BOOK TALK", "rec.arts.books", "12");
+  const std::string first_row = posting_row(first_row_line, "rec.arts.books").row;
+  const struct {
+    const char* what;
+    bool exclusion_file;
+    std::string post_log;
+    int error;
+    std::string report;
+  } cases[] = {
+      {"four lines", true, lines({"1", "2", "3", "4"}), input_past_end_of_file, header()},
+      {"missing exclusion file", false, post_log_header() + line(first_row_line), file_not_found, header()},
+      {"count out of range", true, post_log_header() + lines({first_row_line, std::string(70, ' ') + "3E+10"}),
+       overflow, header() + line(first_row)},
+  };
+  for (const auto& example : cases) {
+    section_run run;
+    if (example.exclusion_file) write_file(run.exclusion_path(), "");
+    write_file(run.post_log_path(), example.post_log);
+    const section_result result = run.run([](run_context& context) { posting_section(context); });
+    EXPECT_EQ(result.error, example.error) << example.what;
+    EXPECT_EQ(result.report, example.report) << example.what;
+  }
+}
+
+TEST_F(posting_section_test, a_missing_post_log_raises_53_before_any_line) {
+  const section_result result = run();
+  EXPECT_EQ(result.error, file_not_found);
+  EXPECT_EQ(result.report, "");
+  EXPECT_TRUE(screen_shows(7, "Busy with posting entry", 14, 4));
+}
+
+}  // namespace
+}  // namespace tervalis

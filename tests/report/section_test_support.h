@@ -1,0 +1,174 @@
+// Shared pieces of the section tests: a run context over real files in a
+// temporary folder, and the report texts written out from their readable
+// parts (box characters as UTF-8, turned into code page 437 bytes).
+#ifndef TERVALIS_TESTS_REPORT_SECTION_TEST_SUPPORT_H
+#define TERVALIS_TESTS_REPORT_SECTION_TEST_SUPPORT_H
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/run_context.h"
+#include "errors/dos_error.h"
+#include "report/layout.h"
+#include "support/test_support.h"
+#include "textio/run_end.h"
+
+namespace tervalis::testing {
+
+// One report (or input file) line with its line end.
+inline std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
+
+inline std::string lines(std::initializer_list<std::string_view> texts) {
+  std::string joined;
+  for (std::string_view text : texts) joined += line(text);
+  return joined;
+}
+
+inline std::string rule() { return "     @X0A" + std::string(67, '\xC4') + "@X07"; }
+inline std::string footer() { return "@X03Tervalis V3.3@X07"; }
+
+inline std::string title(std::string_view literal, std::string_view date, std::string_view time) {
+  return std::string(literal) + std::string(date) + "@X0C at @X0E" + std::string(time) + "@X07";
+}
+
+inline std::string newsgroup_frame_lines() {
+  return lines({
+      to_cp437("@X07@X3E╔══════════════════════════════════════╦═════════════════╦═══════════════════╗@X07"),
+      to_cp437("@X07@X3E║            Newsgroup name            ║ Conference name ║ Conference number ║@X07"),
+      to_cp437("@X07@X3E╚══════════════════════════════════════╩═════════════════╩═══════════════════╝@X07"),
+  });
+}
+
+inline std::string posting_frame_lines() {
+  return lines({
+      to_cp437("@X3E╔═════╦═══════════════╦═══════════════════════════════════════════╦══════════╗@X07"),
+      to_cp437("@X3E║Conf#║  Conference   ║               Newsgroup name              ║ Messages ║@X07"),
+      to_cp437("@X3E╚═════╩═══════════════╩═══════════════════════════════════════════╩══════════╝@X07"),
+  });
+}
+
+// The directory up to its first row.
+inline std::string directory_header(std::string_view date, std::string_view time) {
+  return line(title("@X0CNewsgroup mail statistics - Last updated on @X0E", date, time)) + newsgroup_frame_lines() +
+         line("");
+}
+
+// The posting statistics up to their first row.
+inline std::string posting_header(std::string_view date, std::string_view time) {
+  return lines({"", "", title("@X0CPosting statistics for @X0BLAST@X0C mail run - Last updated on @X0E", date, time)}) +
+         posting_frame_lines() + line("");
+}
+
+inline std::string posting_total_ending(std::string_view total_text) {
+  return lines({"", "", "     @X0CMessages information@X07", rule(),
+                "       @X0BTotal messages imported on last mail run :@X0C" + std::string(total_text) + "@X07", rule(),
+                "", "", footer()});
+}
+
+inline std::string posting_no_messages_ending() {
+  return lines({rule(), "                     @X0CNo messages imported on last mail run@X07", rule(), "", "", footer()});
+}
+
+// A post-log data line from its fields at their columns: conference number
+// (columns 1-5), conference name (7-20), newsgroup (from 21), and the count
+// right-aligned in the last five columns of a 75-column line.
+inline std::string post_log_line(std::string_view number, std::string_view conference, std::string_view newsgroup,
+                                 std::string_view count) {
+  std::string text(75, ' ');
+  text.replace(0, number.size(), number);
+  text.replace(6, conference.size(), conference);
+  text.replace(20, newsgroup.size(), newsgroup);
+  text.replace(75 - count.size(), count.size(), count);
+  return text;
+}
+
+// Five header lines of a post log.
+inline std::string post_log_header() {
+  return lines({"UUPCB post log", "Mail run", "", "Conf# Conference    Newsgroup", "----- -------------"});
+}
+
+// A 252-byte database record: conference number in columns 1-5, newsgroup
+// name in 6-55, conference name in 167-180; `filler` elsewhere.
+inline std::string database_record(std::string_view number, std::string_view newsgroup, std::string_view conference,
+                                   char filler = ' ') {
+  std::string block(252, filler);
+  block.replace(0, 5, std::string(5, ' '));
+  block.replace(5 - number.size(), number.size(), number);
+  block.replace(5, 50, std::string(50, ' '));
+  block.replace(5, newsgroup.size(), newsgroup);
+  block.replace(166, 14, std::string(14, ' '));
+  block.replace(166, conference.size(), conference);
+  return block;
+}
+
+inline std::string database_of(const std::vector<std::string>& records) {
+  std::string bytes(450, 'L');
+  for (const std::string& record : records) bytes += record;
+  return bytes;
+}
+
+// The result of running a section that ends the run.
+struct section_result {
+  int exit_status = -1;  // from end the run; -1 when an error was raised
+  int error = 0;         // the error number raised, 0 when none
+  std::string report;
+};
+
+// A run context whose files live in a temporary folder: the gateway
+// database "UUPCB.DBF", the exclusion file "LEAVE.OUT", the report
+// "REPORT.PCB" and the post log "POSTLOG". The clock is pinned to
+// 07-04-1994 09:05:07.
+class section_run {
+ public:
+  section_run() {
+    context.clock = [] { return clock_reading{1994, 7, 4, 9, 5, 7, 0}; };
+    context.config.lines[1] = database_path();
+    context.config.lines[2] = exclusion_path();
+    context.config.lines[6] = report_path();
+    context.config.lines[7] = "Y";
+    context.config.lines[8] = post_log_path();
+  }
+
+  std::string database_path() const { return folder.file("UUPCB.DBF"); }
+  std::string exclusion_path() const { return folder.file("LEAVE.OUT"); }
+  std::string report_path() const { return folder.file("REPORT.PCB"); }
+  std::string post_log_path() const { return folder.file("POSTLOG"); }
+
+  // Opens the report for appending on channel 5 and runs `section`; an
+  // error raised ends it as the trap would, closing every channel.
+  section_result run(const std::function<void(run_context&)>& section) {
+    section_result result;
+    context.files.open(report_path(), report_channel, open_mode::appending);
+    try {
+      section(context);
+    } catch (const run_ended& ended) {
+      result.exit_status = ended.exit_status;
+    } catch (const dos_error& error) {
+      result.error = error.number();
+      context.files.close_all();
+    }
+    result.report = read_file(report_path());
+    return result;
+  }
+
+  // The text shown on the screen from (row, column), `length` cells long.
+  std::string screen_text(int row, int column, std::size_t length) const {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      text.push_back(static_cast<char>(context.display.cell(row, column + static_cast<int>(i)).character));
+    }
+    return text;
+  }
+
+  temporary_folder folder;
+  run_context context;
+};
+
+inline constexpr std::string_view pinned_date = "07-04-1994";
+inline constexpr std::string_view pinned_time = "09:05:07";
+
+}  // namespace tervalis::testing
+
+#endif

@@ -1,0 +1,125 @@
+// A folder with the files of one run, and the real binary run in it with
+// the clock pinned.
+#ifndef TERVALIS_TESTS_DRIVER_RUN_FIXTURE_H
+#define TERVALIS_TESTS_DRIVER_RUN_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/layout.h"
+#include "support/test_support.h"
+
+namespace tervalis::testing {
+
+// Every run of these tests sees this moment, so the title lines and the
+// error log line are known in advance.
+inline constexpr const char* pinned_time = "2026-07-04 09:05:07";
+inline constexpr const char* pinned_date_text = "07-04-2026";
+inline constexpr const char* pinned_time_text = "09:05:07";
+inline constexpr const char* faketime_program = "/usr/bin/faketime";
+
+// Lines joined with CR LF after each.
+inline std::string crlf_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A readable text file (UTF-8, LF line ends) as the program's bytes: code
+// page 437 and CR LF.
+inline std::string as_report_bytes(const std::string& readable) {
+  std::string bytes;
+  std::istringstream lines(readable);
+  for (std::string line; std::getline(lines, line);) bytes += to_cp437(line) + "\r\n";
+  return bytes;
+}
+
+inline std::string read_test_file(const std::string& relative) {
+  return read_file(source_directory() + "/tests/driver/" + relative);
+}
+
+// A golden report kept readable under tests/driver/golden/.
+inline std::string golden_report(const std::string& name) {
+  return as_report_bytes(read_test_file("golden/" + name));
+}
+
+// The lines of a fixture under tests/driver/fixtures/.
+inline std::vector<std::string> fixture_lines(const std::string& name) {
+  std::vector<std::string> lines;
+  std::istringstream text(read_test_file("fixtures/" + name));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+// The final screen as printed when standard output is not a terminal:
+// rows from 1, trailing blanks and empty rows dropped.
+inline std::vector<std::string> screen_rows(const std::string& output) {
+  std::vector<std::string> rows;
+  std::istringstream text(output);
+  for (std::string row; std::getline(text, row);) rows.push_back(row);
+  return rows;
+}
+
+inline const std::vector<std::string> standard_post_log = {
+    "UUPCB post log", "Mail run of 07-04-2026 09:00", "",
+    "Conf# Conference    Newsgroup                                     Count",
+    "----- ------------- --------------------------------------------- -----"};
+
+class run_folder {
+ public:
+  struct settings {
+    std::string entries_to_keep = "12";
+    std::string newsgroup_choice = "X";
+    std::string report_file = "Tervalis.PCB";
+  };
+
+  run_folder() { write_configuration(settings{}); }
+
+  const temporary_folder& folder() const { return folder_; }
+  std::string file(const std::string& name) const { return folder_.file(name); }
+
+  void write_configuration(const settings& values) {
+    write_lines("tervalis.cfg", {"NET", "UUPCB.DBF", "LEAVE.OUT", values.entries_to_keep,
+                                 "Quorvan Flagship BBS", "", values.report_file,
+                                 values.newsgroup_choice, "POSTLOG"});
+  }
+  void write_lines(const std::string& name, const std::vector<std::string>& lines) {
+    write_file(file(name), crlf_lines(lines));
+  }
+  void write_net(const std::vector<std::string>& lines) { write_lines("NET", lines); }
+  void write_standard_post_log() { write_lines("POSTLOG", standard_post_log); }
+
+  // Runs tervalis with `arguments` under the pinned clock.
+  run_result run(const std::vector<std::string>& arguments = {"tervalis.cfg"}) const {
+    // -f freezes the clock at that moment.
+    std::vector<std::string> command = {"-f", pinned_time, tervalis_binary()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    // libfaketime is preloaded; a sanitizer build must not object to that.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::string sanitizer_options = sanitizer != nullptr ? std::string(sanitizer) + ":" : "";
+    sanitizer_options += "verify_asan_link_order=0";
+    return run_program(faketime_program, command, folder_.path(),
+                       {{"ASAN_OPTIONS", sanitizer_options}});
+  }
+
+  std::string report() const { return read_file(file("Tervalis.PCB")); }
+  std::string error_log() const {
+    return file_exists(file("Tervalis.err")) ? read_file(file("Tervalis.err")) : "";
+  }
+
+ private:
+  temporary_folder folder_;
+};
+
+// The expected error log line for a log text, at the pinned moment.
+inline std::string pinned_log_line(const std::string& log_text) {
+  return log_text + " " + pinned_date_text + " " + pinned_time_text + "\r\n";
+}
+
+}  // namespace tervalis::testing
+
+#endif

@@ -1,0 +1,402 @@
+#include "textio/channels.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "errors/dos_error.h"
+#include "textio/dos_path.h"
+#include "textio/system_calls.h"
+#include "textio/text.h"
+
+namespace tervalis {
+
+namespace {
+
+constexpr char carriage_return = 13;
+constexpr char line_feed = 10;
+constexpr char end_of_file_mark = 26;  // Ctrl-Z
+constexpr std::size_t append_search_length = 128;
+
+// Reading fetches this much per call, but hands the bytes out as if through
+// the 512-byte buffer (see channel::window_end), so that what a line
+// reading sees never depends on the larger fetch.
+constexpr std::size_t read_ahead_size = 64 * 1024;
+
+struct file_identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const file_identity&) const = default;
+};
+
+}  // namespace
+
+struct channel {
+  open_mode mode = open_mode::reading;
+  int descriptor = -1;
+  file_identity identity;
+  bool regular_file = false;
+
+  // Reading. store[0, stored_end) holds the bytes of the last fetch;
+  // store[next] is the next byte to hand out. window_end is where a 512-byte
+  // buffer filled in turn from the fetch's start would end once it holds
+  // every byte looked at so far: the bytes past it count as not yet read
+  // from the file, and are fetched again if this program writes the file
+  // meanwhile.
+  std::unique_ptr<char[]> store;
+  std::size_t next = 0;
+  std::size_t window_end = 0;
+  std::size_t stored_end = 0;
+  off_t stored_end_offset = 0;  // the file offset of store[stored_end]
+  bool may_remain = true;       // false once a read found the end
+
+  // Writing and appending.
+  std::array<char, channel_buffer_size> output{};
+  std::size_t output_fill = 0;
+  bool cut_pending = false;  // open for writing: old content not yet discarded
+};
+
+namespace {
+
+[[noreturn]] void raise_errno(int error_code) { raise_error(dos_error_for_errno(error_code, false)); }
+
+bool is_special_byte(char byte) {
+  return byte == carriage_return || byte == line_feed || byte == end_of_file_mark || byte == '\0';
+}
+
+// The first byte in [begin, end) that line reading must look at (CR, LF, 26,
+// NUL), or end. Lines are scanned many bytes at a time: a NET file of a
+// million lines must read in a few hundredths of a second.
+const char* find_special_byte(const char* begin, const char* end) {
+  const char* position = begin;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time; only bytes below 32 need a closer look.
+  const __m128i highest_control = _mm_set1_epi8(31);
+  while (end - position >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position));
+    __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_control), bytes);
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(controls)); mask != 0; mask &= mask - 1) {
+      const char* candidate = position + __builtin_ctz(mask);
+      if (is_special_byte(*candidate)) return candidate;
+    }
+    position += 16;
+  }
+#else
+  // Eight bytes at a time; only bytes below 32 need a closer look.
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  while (end - position >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, position, sizeof word);
+    if (((word - ones * 32) & ~word & (ones * 128)) != 0) {
+      for (int index = 0; index < 8; ++index) {
+        if (is_special_byte(position[index])) return position + index;
+      }
+    }
+    position += 8;
+  }
+#endif
+  while (position < end && !is_special_byte(*position)) ++position;
+  return position;
+}
+
+std::size_t round_up_to_buffer(std::size_t count) {
+  return (count + channel_buffer_size - 1) / channel_buffer_size * channel_buffer_size;
+}
+
+// Marks store[index] as looked at: the 512-byte buffer holding it has been
+// filled.
+void reveal(channel& file, std::size_t index) {
+  if (index >= file.window_end) file.window_end = std::min(round_up_to_buffer(index + 1), file.stored_end);
+}
+
+// Fetches the next bytes once the stored ones are used up; false at the end
+// of the file.
+bool fetch(channel& file) {
+  if (!file.may_remain) return false;
+  if (!file.store) file.store = std::make_unique<char[]>(read_ahead_size);
+  ssize_t got = system_calls::read_file(file.descriptor, file.store.get(), read_ahead_size);
+  if (got < 0) raise_errno(errno);
+  file.next = 0;
+  file.window_end = 0;
+  file.stored_end = static_cast<std::size_t>(got);
+  file.stored_end_offset += got;
+  if (got == 0) {
+    file.may_remain = false;
+    return false;
+  }
+  reveal(file, 0);
+  return true;
+}
+
+// Makes store[next] available; false at the end of the file.
+inline bool next_byte_ready(channel& file) {
+  if (file.next < file.stored_end) {
+    reveal(file, file.next);
+    return true;
+  }
+  return fetch(file);
+}
+
+// This program wrote the file through another channel: the bytes fetched
+// beyond the 512-byte buffer may be out of date, so they are fetched again.
+void forget_read_ahead(channel& file) {
+  if (!file.may_remain || file.stored_end == file.window_end) return;
+  off_t window_offset = file.stored_end_offset - static_cast<off_t>(file.stored_end - file.window_end);
+  if (::lseek(file.descriptor, window_offset, SEEK_SET) < 0) return;
+  file.stored_end = file.window_end;
+  file.stored_end_offset = window_offset;
+}
+
+void append_to_line(std::string& line, const char* bytes, std::size_t count) {
+  if (line.size() + count > max_text_length) raise_error(out_of_string_space);
+  line.append(bytes, count);
+}
+
+bool is_directory_missing(const std::string& path) {
+  std::string parent = path;
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  std::size_t slash = parent.rfind('/');
+  if (slash == std::string::npos) return false;  // the current directory
+  parent.resize(slash == 0 ? 1 : slash);
+  struct stat information;
+  return ::stat(parent.c_str(), &information) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+int open_failure(int error_code, const std::string& path, open_mode mode) {
+  bool reading = mode == open_mode::reading;
+  if (reading && error_code == ENOENT && is_directory_missing(path)) return path_not_found;
+  return dos_error_for_errno(error_code, reading);
+}
+
+// Positions a file opened for appending: at the first byte 26 among its last
+// 128 bytes, so that text added after an old end-of-file mark is not hidden
+// behind it, or at its end.
+void position_for_appending(const channel& file, off_t size) {
+  if (!file.regular_file || size == 0) return;
+  off_t tail_start = size > static_cast<off_t>(append_search_length) ? size - static_cast<off_t>(append_search_length) : 0;
+  if (::lseek(file.descriptor, tail_start, SEEK_SET) < 0) raise_errno(errno);
+  char tail[append_search_length];
+  std::size_t tail_length = 0;
+  while (tail_length < sizeof tail) {
+    ssize_t got = system_calls::read_file(file.descriptor, tail + tail_length, sizeof tail - tail_length);
+    if (got < 0) raise_errno(errno);
+    if (got == 0) break;
+    tail_length += static_cast<std::size_t>(got);
+  }
+  const void* mark = std::memchr(tail, end_of_file_mark, tail_length);
+  off_t position = mark == nullptr ? tail_start + static_cast<off_t>(tail_length)
+                                   : tail_start + (static_cast<const char*>(mark) - tail);
+  if (::lseek(file.descriptor, position, SEEK_SET) < 0) raise_errno(errno);
+}
+
+bool channel_number_valid(int number) { return number >= first_channel && number <= last_channel; }
+
+}  // namespace
+
+channel_table::channel_table() {
+  // Writing to a closed pipe or past the file size limit must come back as
+  // a failed write (a numbered error), not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+channel_table::~channel_table() {
+  for (int number = first_channel; number <= last_channel; ++number) {
+    try {
+      close(number);
+    } catch (const dos_error&) {
+      // Nothing can be reported from here.
+    }
+  }
+}
+
+void channel_table::open(std::string_view path, int number, open_mode mode) {
+  if (!channel_number_valid(number)) raise_error(bad_file_name_or_number);
+  if (channels_[number]) raise_error(file_already_open);
+  std::string posix_path = resolve_dos_path(path);
+
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case open_mode::reading: flags |= O_RDONLY; break;
+    case open_mode::writing: flags |= O_WRONLY | O_CREAT; break;
+    case open_mode::appending: flags |= O_RDWR | O_CREAT; break;
+  }
+  int descriptor = system_calls::open_file(posix_path.c_str(), flags, 0666);
+  if (descriptor < 0) raise_error(open_failure(errno, posix_path, mode));
+
+  auto opened = std::make_unique<channel>();
+  opened->mode = mode;
+  opened->descriptor = descriptor;
+  try {
+    struct stat information;
+    if (::fstat(descriptor, &information) != 0) raise_error(open_failure(errno, posix_path, mode));
+    // Linux opens a directory for reading; DOS refuses it.
+    if (S_ISDIR(information.st_mode)) raise_error(path_file_access_error);
+    opened->identity = {information.st_dev, information.st_ino};
+    opened->regular_file = S_ISREG(information.st_mode);
+    if (mode != open_mode::reading) {
+      for (const auto& other : channels_) {
+        if (other && other->identity == opened->identity) raise_error(file_already_open);
+      }
+    }
+    if (mode == open_mode::writing) opened->cut_pending = opened->regular_file;
+    if (mode == open_mode::appending) position_for_appending(*opened, information.st_size);
+  } catch (const dos_error&) {
+    system_calls::close_file(descriptor);
+    throw;
+  }
+  channels_[number] = std::move(opened);
+}
+
+namespace {
+
+using channel_slots = std::array<std::unique_ptr<channel>, last_channel + 1>;
+
+// Writes the buffer out (cutting the file first when opening for writing
+// has not yet done so); 0, or the error number. The buffer is empty
+// afterwards either way.
+int write_out(channel_slots& channels, channel& file) {
+  int error = 0;
+  bool changed = false;
+  if (file.cut_pending) {
+    file.cut_pending = false;
+    changed = true;
+    if (::ftruncate(file.descriptor, 0) != 0) error = dos_error_for_errno(errno, false);
+  }
+  if (error == 0 && file.output_fill > 0) {
+    // A failed write is not tried again: what DOS did not write is lost.
+    std::size_t count = file.output_fill;
+    file.output_fill = 0;
+    changed = true;
+    ssize_t written = system_calls::write_file(file.descriptor, file.output.data(), count);
+    if (written < 0) {
+      error = dos_error_for_errno(errno, false);
+    } else if (static_cast<std::size_t>(written) < count) {
+      error = disk_full;
+    }
+  }
+  if (changed && file.regular_file) {
+    for (auto& other : channels) {
+      if (other && other.get() != &file && other->mode == open_mode::reading && other->identity == file.identity)
+        forget_read_ahead(*other);
+    }
+  }
+  return error;
+}
+
+channel& open_channel(channel_slots& channels, int number) {
+  if (!channel_number_valid(number) || !channels[number]) raise_error(bad_file_name_or_number);
+  return *channels[number];
+}
+
+}  // namespace
+
+void channel_table::close(int number) {
+  if (!channel_number_valid(number)) raise_error(bad_file_name_or_number);
+  if (!channels_[number]) return;
+  channel& file = *channels_[number];
+  int error = file.mode == open_mode::reading ? 0 : write_out(channels_, file);
+  if (system_calls::close_file(file.descriptor) != 0 && errno != EINTR && error == 0)
+    error = dos_error_for_errno(errno, false);
+  channels_[number].reset();
+  if (error != 0) raise_error(error);
+}
+
+void channel_table::close_all() {
+  int first_error = 0;
+  for (int number = first_channel; number <= last_channel; ++number) {
+    try {
+      close(number);
+    } catch (const dos_error& failure) {
+      if (first_error == 0) first_error = failure.number();
+    }
+  }
+  if (first_error != 0) raise_error(first_error);
+}
+
+std::string channel_table::read_line(int number) {
+  channel& file = open_channel(channels_, number);
+  if (file.mode != open_mode::reading) raise_error(input_past_end_of_file);
+  if (!next_byte_ready(file) || file.store[file.next] == end_of_file_mark) raise_error(input_past_end_of_file);
+
+  // The common line: plain bytes, then CR LF, all among the stored bytes.
+  const char* begin = file.store.get() + file.next;
+  const char* end = file.store.get() + file.stored_end;
+  const char* stop = find_special_byte(begin, end);
+  std::size_t count = static_cast<std::size_t>(stop - begin);
+  if (end - stop >= 2 && stop[0] == carriage_return && stop[1] == line_feed && count <= max_text_length) {
+    file.next += count + 2;
+    reveal(file, file.next - 1);
+    return std::string(begin, count);
+  }
+
+  std::string line;
+  // A CR directly after a line feed kept as data is data too.
+  bool after_stored_line_feed = false;
+  while (next_byte_ready(file)) {
+    const char* begin = file.store.get() + file.next;
+    const char* end = file.store.get() + file.stored_end;
+    const char* stop = find_special_byte(begin, end);
+    std::size_t count = static_cast<std::size_t>(stop - begin);
+    if (count > 0) {
+      append_to_line(line, begin, count);
+      after_stored_line_feed = false;
+      file.next += count;
+    }
+    if (stop == end) {
+      reveal(file, file.stored_end - 1);
+      continue;
+    }
+    reveal(file, file.next);
+    char byte = *stop;
+    if (byte == end_of_file_mark) break;  // stays unread: the file ends here
+    ++file.next;
+    if (byte == '\0') continue;
+    if (byte == line_feed || after_stored_line_feed) {
+      append_to_line(line, &byte, 1);
+      after_stored_line_feed = byte == line_feed;
+      continue;
+    }
+    // A CR ends the line, together with an LF right after it.
+    if (next_byte_ready(file) && file.store[file.next] == line_feed) ++file.next;
+    break;
+  }
+  return line;
+}
+
+bool channel_table::at_end(int number) {
+  channel& file = open_channel(channels_, number);
+  if (file.mode != open_mode::reading) raise_error(bad_file_mode);
+  return !next_byte_ready(file) || file.store[file.next] == end_of_file_mark;
+}
+
+void channel_table::write_line(int number, std::string_view text) {
+  channel& file = open_channel(channels_, number);
+  if (file.mode == open_mode::reading) raise_error(bad_file_mode);
+  auto put = [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      std::size_t count = std::min(bytes.size(), file.output.size() - file.output_fill);
+      std::memcpy(file.output.data() + file.output_fill, bytes.data(), count);
+      file.output_fill += count;
+      bytes.remove_prefix(count);
+      if (file.output_fill == file.output.size()) {
+        if (int error = write_out(channels_, file); error != 0) raise_error(error);
+      }
+    }
+  };
+  put(text);
+  put("\r\n");
+}
+
+bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }
+
+}  // namespace tervalis

@@ -1,0 +1,187 @@
+#include "textio/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "errors/dos_error.h"
+
+namespace tervalis {
+
+namespace {
+
+constexpr std::size_t longest_dos_name = 128;
+
+bool is_letter(unsigned char byte) { return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z'); }
+
+bool is_forbidden_byte(unsigned char byte) {
+  if (byte < 32) return true;
+  switch (byte) {
+    case '*': case '?': case '"': case '|': case '+': case ',': case ';':
+    case '<': case '=': case '>': case '[': case ']': case ':':
+      return true;
+    default:
+      return false;
+  }
+}
+
+unsigned char fold_case(unsigned char byte) {
+  return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+bool equal_ignoring_case(std::string_view first, std::string_view second) {
+  if (first.size() != second.size()) return false;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (fold_case(static_cast<unsigned char>(first[i])) != fold_case(static_cast<unsigned char>(second[i])))
+      return false;
+  }
+  return true;
+}
+
+bool entry_exists(const std::string& path) {
+  struct stat information;
+  return ::lstat(path.c_str(), &information) == 0;
+}
+
+// The entry of `directory` equal to `component` without regard to the case
+// of a-z; the first in byte order when several are, so that the choice does
+// not depend on the order the file system lists them in.
+std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view component) {
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (!equal_ignoring_case(name, component)) continue;
+    if (!found || name < *found) found = std::string(name);
+  }
+  ::closedir(listing);
+  return found;
+}
+
+std::string joined(const std::string& directory, std::string_view component) {
+  if (directory.empty()) return std::string(component);
+  std::string path = directory;
+  if (path.back() != '/') path += '/';
+  path += component;
+  return path;
+}
+
+// Checks the name; 0 and the POSIX path, or the error number.
+int check_and_resolve(std::string_view dos_name, std::string& posix_path) {
+  std::size_t length = dos_name.size();
+  while (length > 0 && dos_name[length - 1] == ' ') --length;
+  std::string_view name = dos_name.substr(0, length);
+  if (name.empty()) return bad_file_name_or_number;
+  if (name.size() > longest_dos_name) return bad_file_name;
+
+  bool has_drive = name.size() >= 2 && is_letter(static_cast<unsigned char>(name[0])) && name[1] == ':';
+  if (has_drive) name.remove_prefix(2);
+  for (char byte : name) {
+    if (is_forbidden_byte(static_cast<unsigned char>(byte))) return bad_file_name;
+  }
+  // A drive alone names no file.
+  if (name.empty()) return bad_file_name;
+
+  auto is_separator = [](char byte) { return byte == '\\' || byte == '/'; };
+  std::string resolved = is_separator(name.front()) ? "/" : "";
+  bool found_so_far = true;
+  std::size_t position = 0;
+  while (position < name.size()) {
+    if (is_separator(name[position])) {
+      ++position;
+      continue;
+    }
+    std::size_t end = position;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    std::string_view component = name.substr(position, end - position);
+    position = end;
+
+    std::string as_written = joined(resolved, component);
+    if (!found_so_far || entry_exists(as_written)) {
+      resolved = std::move(as_written);
+      continue;
+    }
+    if (std::optional<std::string> match = find_ignoring_case(resolved, component)) {
+      resolved = joined(resolved, *match);
+    } else {
+      // Nothing below a missing entry can exist: keep the rest as written.
+      resolved = std::move(as_written);
+      found_so_far = false;
+    }
+  }
+  if (is_separator(name.back()) && resolved.back() != '/') resolved += '/';
+  posix_path = std::move(resolved);
+  return 0;
+}
+
+}  // namespace
+
+std::string resolve_dos_path(std::string_view dos_name) {
+  std::string posix_path;
+  if (int error = check_and_resolve(dos_name, posix_path); error != 0) raise_error(error);
+  return posix_path;
+}
+
+bool try_resolve_dos_path(std::string_view dos_name, std::string& posix_path) {
+  std::string resolved;
+  if (check_and_resolve(dos_name, resolved) != 0) return false;
+  posix_path = std::move(resolved);
+  return true;
+}
+
+int dos_error_for_errno(int error_code, bool opening_for_reading) {
+  switch (error_code) {
+    case ENOENT:
+      // Opening for writing or appending creates a missing file, so there
+      // only a missing directory can be the cause.
+      return opening_for_reading ? file_not_found : path_not_found;
+    case ENOTDIR:
+    case ELOOP:
+      return path_not_found;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return path_file_access_error;
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN:
+      // Write-protected, or held by another program.
+      return permission_denied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return disk_full;
+    case EMFILE:
+    case ENFILE:
+      return too_many_files;
+    case ENAMETOOLONG:
+    case EINVAL:
+      // The file system refused the name.
+      return bad_file_name;
+    case ENXIO:
+    case ENODEV:
+      return device_unavailable;
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+      return disk_not_ready;
+#endif
+#ifdef EMEDIUMTYPE
+    case EMEDIUMTYPE:
+      return disk_media_error;
+#endif
+    case ETIMEDOUT:
+      return device_timeout;
+    case EIO:
+      return device_io_error;
+    default:
+      // DOS reports an open for reading that fails for any other reason as
+      // a missing file; any other failure is a device failure.
+      return opening_for_reading ? file_not_found : device_io_error;
+  }
+}
+
+}  // namespace tervalis

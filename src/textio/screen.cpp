@@ -17,9 +17,8 @@ constexpr std::uint8_t carriage_return = 13;
 // move nothing.
 constexpr std::uint32_t console_controls = 0xF0001F80u;
 
-bool is_console_control(std::uint8_t byte) {
-  return byte < 32 && ((console_controls >> byte) & 1u) != 0;
-}
+// For bytes below 32 only.
+bool is_console_control(std::uint8_t byte) { return ((console_controls >> byte) & 1u) != 0; }
 
 }  // namespace
 
@@ -80,17 +79,19 @@ void screen::end_line() {
 // Writes one byte at the cursor; a carriage return ends the line. Does not
 // notify: the public operations do that once each.
 void screen::write_byte(std::uint8_t byte) {
-  if (byte == carriage_return) {
-    if (cursor_row_ >= scrolling_rows) {
-      scroll_up();
-      cursor_row_ = scrolling_rows;
-    } else {
-      ++cursor_row_;
+  if (byte < 32) {
+    if (byte == carriage_return) {
+      if (cursor_row_ >= scrolling_rows) {
+        scroll_up();
+        cursor_row_ = scrolling_rows;
+      } else {
+        ++cursor_row_;
+      }
+      cursor_column_ = 1;
+      return;
     }
-    cursor_column_ = 1;
-    return;
+    if (is_console_control(byte)) return;
   }
-  if (is_console_control(byte)) return;
   // The cursor waits past column 80 until the next byte needs the room.
   if (cursor_column_ > screen_columns) write_byte(carriage_return);
   cells_[(cursor_row_ - 1) * screen_columns + (cursor_column_ - 1)] = screen_cell{byte, attribute_};

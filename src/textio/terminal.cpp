@@ -257,14 +257,10 @@ struct terminal_renderer::state {
     const bool cursor_moved =
         cursor_row != drawn_cursor_row || cursor_column != drawn_cursor_column;
     if (!cells_drawn && !cursor_moved && !final) return;
-    if (!cells_drawn && !final) {
-      out.clear();
-      append_cursor_position(out, cursor_row, cursor_column);
-    } else {
-      out += attributes_reset;
-      append_cursor_position(out, cursor_row, cursor_column);
-      out += autowrap_on;
-    }
+    if (!cells_drawn) out.clear();
+    if (cells_drawn || final) out += attributes_reset;
+    append_cursor_position(out, cursor_row, cursor_column);
+    if (cells_drawn || final) out += autowrap_on;
     drawn_cursor_row = cursor_row;
     drawn_cursor_column = cursor_column;
     emit(out);

@@ -1,5 +1,7 @@
 #include "report/posting.h"
 
+#include <initializer_list>
+
 #include "driver/run_context.h"
 #include "report/exclusion.h"
 #include "report/layout.h"
@@ -29,26 +31,20 @@ void show_busy_message(screen& display) {
   display.set_colours(7, 0);
 }
 
+// Writes the lines on the report channel, one after the other.
+void write_report_lines(channel_table& files, std::initializer_list<std::string_view> texts) {
+  for (std::string_view text : texts) files.write_line(report_channel, text);
+}
+
 void write_header(run_context& context) {
-  channel_table& files = context.files;
   const frame_lines& frame = posting_frame();
-  files.write_line(report_channel, "");
-  files.write_line(report_channel, "");
-  files.write_line(report_channel, section_title_line(posting_title, context.clock));
-  files.write_line(report_channel, frame.top);
-  files.write_line(report_channel, frame.heading);
-  files.write_line(report_channel, frame.bottom);
-  files.write_line(report_channel, "");
+  write_report_lines(context.files, {"", "", section_title_line(posting_title, context.clock), frame.top,
+                                     frame.heading, frame.bottom, ""});
 }
 
 [[noreturn]] void finish_without_messages(run_context& context) {
   channel_table& files = context.files;
-  files.write_line(report_channel, rule_line());
-  files.write_line(report_channel, no_messages_line);
-  files.write_line(report_channel, rule_line());
-  files.write_line(report_channel, "");
-  files.write_line(report_channel, "");
-  files.write_line(report_channel, footer_line());
+  write_report_lines(files, {rule_line(), no_messages_line, rule_line(), "", "", footer_line()});
 
   screen& display = context.display;
   display.place_cursor(8, 4);
@@ -61,15 +57,9 @@ void write_header(run_context& context) {
 
 [[noreturn]] void finish_with_total(run_context& context, std::int32_t message_total) {
   channel_table& files = context.files;
-  files.write_line(report_channel, "");
-  files.write_line(report_channel, "");
-  files.write_line(report_channel, messages_heading);
-  files.write_line(report_channel, rule_line());
-  files.write_line(report_channel, join_all({total_label, number_text(message_total), "@X07"}));
-  files.write_line(report_channel, rule_line());
-  files.write_line(report_channel, "");
-  files.write_line(report_channel, "");
-  files.write_line(report_channel, footer_line());
+  write_report_lines(files, {"", "", messages_heading, rule_line(),
+                             join_all({total_label, number_text(message_total), "@X07"}), rule_line(), "", "",
+                             footer_line()});
 
   screen& display = context.display;
   display.set_colours(14, 4);

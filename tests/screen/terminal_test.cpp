@@ -119,6 +119,31 @@ void expect_colours(const terminal_screen& shown, int row, int first, int last, 
 
 bool folder_is_empty(const std::string& path) { return std::filesystem::is_empty(path); }
 
+// The capture reader itself: a wrong reading would let the terminal tests
+// compare the wrong colours.
+TEST(terminal_capture, reads_glyphs_and_sgr_colours_per_cell) {
+  const terminal_screen shown = testing::parse_capture(
+      "\x1b[93m\x1b[46m┌─\x1b[0;5;30;47mA\x1b[38;2;255;85;0;48;5;12mB\x1b[39;49m \n"
+      "\x1b[1;97;104mx\x1b[22;25mé\n",
+      3, 6);
+  EXPECT_EQ(shown.text(1, 1, 6), "┌─AB  ");
+  EXPECT_EQ(shown.cell(1, 2).foreground, 11);
+  EXPECT_EQ(shown.cell(1, 2).background, 6);
+  EXPECT_TRUE(shown.cell(1, 3).blink);
+  EXPECT_EQ(shown.cell(1, 3).foreground, 0);
+  EXPECT_EQ(shown.cell(1, 3).background, 7);
+  EXPECT_EQ(shown.cell(1, 4).foreground, testing::direct_colour(0xFF5500));
+  EXPECT_EQ(shown.cell(1, 4).background, 12);
+  EXPECT_EQ(shown.cell(1, 5).foreground, testing::default_colour);
+  EXPECT_EQ(shown.cell(1, 6).background, testing::default_colour);  // not covered: blank
+  EXPECT_TRUE(shown.cell(2, 1).bold);
+  EXPECT_EQ(shown.cell(2, 1).foreground, 15);
+  EXPECT_EQ(shown.cell(2, 1).background, 12);
+  EXPECT_EQ(shown.cell(2, 2).glyph, "é");
+  EXPECT_FALSE(shown.cell(2, 2).bold);
+  EXPECT_EQ(shown.text(3, 1, 6), std::string(6, ' '));
+}
+
 TEST(terminal, usage_screen_without_an_argument) {
   SKIP_WITHOUT_TMUX();
   testing::temporary_folder folder;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::uint8_t carriage_return = 13;
 
-// Bell, backspace, tab, line feed, home, form feed (7-12) and the cursor
+// Bell, backspace, tab, line feed, home, clear screen (7-12) and the cursor
 // moves (28-31) are console controls, not characters: they show nothing and
 // move nothing.
 constexpr std::uint32_t console_controls = 0xF0001F80u;

@@ -251,8 +251,8 @@ struct terminal_renderer::state {
     }
     drawn_once = true;
     // A cursor waiting past column 80 shows on column 80.
-    const int cursor_row = std::min(model.cursor_row(), rows);
-    const int cursor_column = std::min({model.cursor_column(), screen_columns, columns});
+    const int cursor_row = std::max(1, std::min(model.cursor_row(), rows));
+    const int cursor_column = std::max(1, std::min({model.cursor_column(), screen_columns, columns}));
     const bool cells_drawn = out.size() > frame_size;
     const bool cursor_moved =
         cursor_row != drawn_cursor_row || cursor_column != drawn_cursor_column;

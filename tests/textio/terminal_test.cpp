@@ -282,36 +282,30 @@ TEST(TerminalTest, NoDataByteEverReachesTheTerminalRaw) {
   EXPECT_EQ(screen_as_text(model), "\u2190[2J\n");
 }
 
-TEST(TerminalTest, CgaColoursMapToTheirAnsiNumbers) {
-  for (int background = 0; background < 8; ++background) {
-    for (int foreground = 0; foreground < 16; ++foreground) {
-      screen model;
-      model.set_colours(foreground, background);
-      model.show_text("x", false);
-      captured_output output;
-      terminal_renderer renderer(model, live(), output.descriptor());
-      renderer.finish();
-      const std::string expected = "\x1b[0;" + std::to_string(ansi_foreground_for_cga[foreground]) +
-                                   ";" + std::to_string(ansi_background_for_cga[background]) + "mx";
-      EXPECT_NE(output.take().find(expected), std::string::npos)
-          << foreground << " on " << background;
-    }
-  }
-}
-
-TEST(TerminalTest, TrueColourUsesTheVgaPalette) {
-  for (int background = 0; background < 8; ++background) {
-    for (int foreground = 0; foreground < 16; ++foreground) {
-      screen model;
-      model.set_colours(foreground, background);
-      model.show_text("x", false);
-      captured_output output;
-      terminal_renderer renderer(model, live(colour_mode::truecolor), output.descriptor());
-      renderer.finish();
-      const std::string expected = std::string("\x1b[0;38;2;") + vga_for_cga[foreground] +
-                                   ";48;2;" + vga_for_cga[background] + "mx";
-      EXPECT_NE(output.take().find(expected), std::string::npos)
-          << foreground << " on " << background;
+// The rendition of every colour pair, in the 16 ANSI colours and in the
+// VGA palette.
+TEST(TerminalTest, ColourPairsMapToAnsiNumbersAndToTheVgaPalette) {
+  const auto ansi = [](int foreground, int background) {
+    return "0;" + std::to_string(ansi_foreground_for_cga[foreground]) + ";" +
+           std::to_string(ansi_background_for_cga[background]);
+  };
+  const auto vga = [](int foreground, int background) {
+    return std::string("0;38;2;") + vga_for_cga[foreground] + ";48;2;" + vga_for_cga[background];
+  };
+  for (const colour_mode colours : {colour_mode::ansi16, colour_mode::truecolor}) {
+    for (int background = 0; background < 8; ++background) {
+      for (int foreground = 0; foreground < 16; ++foreground) {
+        screen model;
+        model.set_colours(foreground, background);
+        model.show_text("x", false);
+        captured_output output;
+        terminal_renderer renderer(model, live(colours), output.descriptor());
+        renderer.finish();
+        const std::string expected =
+            colours == colour_mode::ansi16 ? ansi(foreground, background) : vga(foreground, background);
+        EXPECT_NE(output.take().find("\x1b[" + expected + "mx"), std::string::npos)
+            << foreground << " on " << background;
+      }
     }
   }
 }

@@ -77,7 +77,7 @@ shown_colours colours_shown(display_colours colours, bool ice) {
   return shown_colours{colours.background - 8, colours.foreground, true};
 }
 
-std::vector<display_line> screen_rows(const display_document& document, int columns) {
+std::vector<display_line> wrapped_rows(const display_document& document, int columns) {
   std::vector<display_line> rows;
   for (const display_line& line : document.lines) {
     display_line row;

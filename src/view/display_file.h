@@ -55,7 +55,7 @@ shown_colours colours_shown(display_colours colours, bool ice);
 
 // The rows an 80-column screen shows: each line cut after every `columns`
 // characters, an empty line giving one empty row.
-std::vector<display_line> screen_rows(const display_document& document, int columns);
+std::vector<display_line> wrapped_rows(const display_document& document, int columns);
 
 inline constexpr int report_columns = 80;
 

@@ -80,7 +80,7 @@ std::string page_head(std::string_view title) {
 std::string render_html_page(const display_document& document, std::string_view title, bool ice) {
   std::string out = page_head(title);
   bool first_row = true;
-  for (const display_line& row : screen_rows(document, report_columns)) {
+  for (const display_line& row : wrapped_rows(document, report_columns)) {
     if (!first_row) out += '\n';
     first_row = false;
     for (const display_run& run : row) {

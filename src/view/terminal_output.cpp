@@ -39,7 +39,7 @@ std::string select_graphic_rendition(shown_colours shown, colour_mode colours) {
 
 std::string render_for_terminal(const display_document& document, colour_mode colours, bool ice) {
   std::string out;
-  for (const display_line& row : screen_rows(document, report_columns)) {
+  for (const display_line& row : wrapped_rows(document, report_columns)) {
     for (const display_run& run : row) {
       if (colours != colour_mode::none) {
         out += select_graphic_rendition(colours_shown(run.colours, ice), colours);

@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "screen/terminal_capture.h"
 #include "support/test_support.h"
+#include "textio/screen.h"
 #include "view/display_file.h"
 #include "view/renderers.h"
 #include "view/report_fixture.h"
@@ -155,151 +155,57 @@ TEST(as_callers_see_it, html_page_in_headless_chromium_shows_the_palette) {
 
 // --- tmux --------------------------------------------------------------------
 
-// One character cell as tmux reports it: the glyph and the SGR parameters
-// in force for its colours ("" for the terminal's default).
-struct terminal_cell {
-  std::string glyph;
-  std::string foreground;
-  std::string background;
-};
-
-// Reads capture-pane -e output into rows of cells. tmux writes only the
-// changes, and they carry over from one row to the next.
-std::vector<std::vector<terminal_cell>> cells_of(const std::string& captured) {
-  std::vector<std::vector<terminal_cell>> rows(1);
-  std::string foreground;
-  std::string background;
-  for (std::size_t at = 0; at < captured.size();) {
-    const char byte = captured[at];
-    if (byte == '\n') {
-      rows.emplace_back();
-      ++at;
-    } else if (byte == '\x1b' && at + 1 < captured.size() && captured[at + 1] == '[') {
-      const auto end = captured.find_first_of("ABCDEFGHJKSTfmsu", at + 2);
-      if (end == std::string::npos) break;
-      if (captured[end] == 'm') {
-        std::vector<std::string> parameters;
-        std::istringstream in(captured.substr(at + 2, end - at - 2));
-        std::string parameter;
-        while (std::getline(in, parameter, ';')) parameters.push_back(parameter);
-        if (parameters.empty()) parameters.push_back("0");
-        for (std::size_t index = 0; index < parameters.size(); ++index) {
-          const int value = std::atoi(parameters[index].c_str());
-          if (value == 0) {
-            foreground.clear();
-            background.clear();
-          } else if ((value == 38 || value == 48) && index + 1 < parameters.size()) {
-            const std::size_t count = parameters[index + 1] == "2" ? 4 : 2;
-            std::string colour = parameters[index];
-            for (std::size_t next = 1; next <= count && index + next < parameters.size(); ++next) {
-              colour += ";" + parameters[index + next];
-            }
-            (value == 38 ? foreground : background) = colour;
-            index += count;
-          } else if (value == 39) {
-            foreground.clear();
-          } else if (value == 49) {
-            background.clear();
-          } else if ((value >= 30 && value <= 37) || (value >= 90 && value <= 97)) {
-            foreground = parameters[index];
-          } else if ((value >= 40 && value <= 47) || (value >= 100 && value <= 107)) {
-            background = parameters[index];
-          }
-        }
-      }
-      at = end + 1;
-    } else {
-      std::size_t length = 1;
-      while (at + length < captured.size() && (static_cast<unsigned char>(captured[at + length]) & 0xC0) == 0x80) {
-        ++length;
-      }
-      rows.back().push_back(terminal_cell{captured.substr(at, length), foreground, background});
-      at += length;
-    }
-  }
-  return rows;
-}
-
-// A tmux server of its own on a private socket, removed at the end.
-class private_tmux {
- public:
-  explicit private_tmux(const std::string& tmux, const std::string& folder)
-      : tmux_(tmux), socket_(folder + "/tmux.socket"), folder_(folder) {}
-  ~private_tmux() { run_program(tmux_, {"-S", socket_, "kill-server"}, folder_); }
-  private_tmux(const private_tmux&) = delete;
-  private_tmux& operator=(const private_tmux&) = delete;
-
-  // Starts `command` in a 100x50 window; it stays on screen after it ends.
-  run_result start(const std::string& command) {
-    return run_program(tmux_, {"-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x", "100", "-y", "50",
-                               command},
-                       folder_);
-  }
-  std::string capture(bool with_colours) {
-    std::vector<std::string> arguments = {"-S", socket_, "capture-pane", "-p", "-t", "0"};
-    if (with_colours) arguments.push_back("-e");
-    return run_program(tmux_, arguments, folder_).output;
-  }
-
- private:
-  std::string tmux_;
-  std::string socket_;
-  std::string folder_;
-};
-
 struct terminal_case {
   const char* name;
-  const char* environment;  // for env(1)
-  const char* title_foreground;
-  const char* title_background;
-  const char* frame_foreground;
-  const char* frame_background;
+  std::map<std::string, std::string> environment;
+  int title_foreground;
+  int frame_foreground;
+  int frame_background;
 };
 
 TEST(as_callers_see_it, report_in_tmux_shows_the_colours_of_each_terminal_mode) {
-  const std::string tmux = find_program("tmux");
-  if (tmux.empty()) GTEST_SKIP() << "needs tmux";
+  if (tervalis::testing::find_tmux().empty()) GTEST_SKIP() << "needs tmux";
+  using tervalis::testing::default_colour;
+  using tervalis::testing::direct_colour;
   temporary_folder folder;
   write_file(folder.file("Tervalis.PCB"), testing::small_report());
   const std::vector<std::string> expected_text = lines_of(render_plain_text(parse_display_file(testing::small_report())));
+  // The report is longer than the 25 rows: the terminal keeps its last 24
+  // lines above the row where the cursor ends.
+  const int first_shown = static_cast<int>(expected_text.size()) + 1 - tervalis::screen_rows;
+  ASSERT_LT(first_shown, testing::posting_title_line);
 
   const terminal_case cases[] = {
-      {"ansi16", "-u NO_COLOR -u COLORTERM TERM=screen", "91", "40", "93", "46"},
-      {"truecolor", "-u NO_COLOR COLORTERM=truecolor TERM=screen", "38;2;255;85;85", "48;2;0;0;0",
-       "38;2;255;255;85", "48;2;0;170;170"},
-      {"no_color", "-u COLORTERM NO_COLOR=1 TERM=screen", "", "", "", ""},
-      {"dumb_terminal", "-u NO_COLOR -u COLORTERM TERM=dumb", "", "", "", ""},
+      // ANSI colour numbers: light red 9, yellow 11, cyan 6.
+      {"ansi16", {}, 9, 11, 6},
+      {"truecolor", {{"COLORTERM", "truecolor"}}, direct_colour(0xFF5555), direct_colour(0xFFFF55),
+       direct_colour(0x00AAAA)},
+      {"no_color", {{"NO_COLOR", "1"}}, default_colour, default_colour, default_colour},
+      {"dumb_terminal", {{"TERM", "dumb"}}, default_colour, default_colour, default_colour},
   };
   for (const terminal_case& example : cases) {
     SCOPED_TRACE(example.name);
-    private_tmux session(tmux, folder.path());
-    const std::string command = std::string("env ") + example.environment + " '" + viewer +
-                                "' Tervalis.PCB; echo \"[exit $?]\"; sleep 600";
-    ASSERT_EQ(session.start(command).exit_status, 0);
-    std::string text;
-    for (int attempt = 0; attempt < 200 && text.find("[exit ") == std::string::npos; ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      text = session.capture(false);
+    const tervalis::testing::terminal_run shown =
+        tervalis::testing::run_in_terminal(viewer, {"Tervalis.PCB"}, folder.path(), example.environment);
+    EXPECT_EQ(shown.exit_status, 0);
+    for (int row = 1; row < tervalis::screen_rows; ++row) {
+      EXPECT_EQ(without_trailing_blanks(shown.screen.text(row)),
+                without_trailing_blanks(expected_text[static_cast<std::size_t>(first_shown + row - 1)]))
+          << "row " << row;
     }
-    const std::vector<std::string> shown = lines_of(text);
-    ASSERT_GT(shown.size(), expected_text.size());
-    for (std::size_t line = 0; line < expected_text.size(); ++line) {
-      EXPECT_EQ(without_trailing_blanks(shown[line]), without_trailing_blanks(expected_text[line])) << "row " << line;
+    const auto cell = [&](int line, int column) -> const tervalis::testing::terminal_cell& {
+      return shown.screen.cell(line - first_shown + 1, column);
+    };
+    EXPECT_EQ(cell(testing::posting_title_line, 1).glyph, "P");
+    EXPECT_EQ(cell(testing::posting_title_line, 1).foreground, example.title_foreground);
+    for (int line = testing::posting_frame_line; line < testing::posting_frame_line + 3; ++line) {
+      for (int column : {1, 40, 78}) {
+        EXPECT_EQ(cell(line, column).foreground, example.frame_foreground) << "line " << line << " column " << column;
+        EXPECT_EQ(cell(line, column).background, example.frame_background) << "line " << line << " column " << column;
+      }
     }
-    EXPECT_EQ(shown[expected_text.size()], "[exit 0]");
-
-    const auto cells = cells_of(session.capture(true));
-    ASSERT_GT(cells.size(), static_cast<std::size_t>(testing::first_row_line));
-    const terminal_cell& title = cells[testing::title_line].at(0);
-    EXPECT_EQ(title.glyph, "I");
-    EXPECT_EQ(title.foreground, example.title_foreground);
-    EXPECT_EQ(title.background, example.title_background);
-    for (int line = testing::frame_top_line; line < testing::frame_top_line + 3; ++line) {
-      const terminal_cell& frame = cells[static_cast<std::size_t>(line)].at(77);
-      EXPECT_EQ(frame.foreground, example.frame_foreground) << "frame row " << line;
-      EXPECT_EQ(frame.background, example.frame_background) << "frame row " << line;
-    }
-    EXPECT_EQ(cells[testing::frame_top_line].at(0).glyph, "╔");
+    EXPECT_EQ(cell(testing::posting_frame_line, 1).glyph, "╔");
+    EXPECT_FALSE(cell(testing::posting_frame_line, 1).blink);
   }
 }
 

@@ -91,9 +91,9 @@ TEST(colours_shown, backgrounds_8_to_15_blink_unless_ice) {
   }
 }
 
-TEST(screen_rows, cuts_long_lines_after_80_characters_across_runs) {
+TEST(wrapped_rows, cuts_long_lines_after_80_characters_across_runs) {
   const std::string line = std::string(78, 'a') + "@X0Cbbbb" + std::string(80, 'c') + "\r\n\r\n";
-  const std::vector<display_line> rows = screen_rows(parse_display_file(line), 80);
+  const std::vector<display_line> rows = wrapped_rows(parse_display_file(line), 80);
   const std::vector<display_line> expected = {
       {run(0, 7, std::string(78, 'a')), run(0, 12, "bb")},
       {run(0, 12, "bb" + std::string(78, 'c'))},
@@ -103,8 +103,8 @@ TEST(screen_rows, cuts_long_lines_after_80_characters_across_runs) {
   EXPECT_EQ(rows, expected);
 }
 
-TEST(screen_rows, exactly_80_characters_make_one_row) {
-  EXPECT_EQ(screen_rows(parse_display_file(std::string(80, 'x') + "\r\n"), 80).size(), 1U);
+TEST(wrapped_rows, exactly_80_characters_make_one_row) {
+  EXPECT_EQ(wrapped_rows(parse_display_file(std::string(80, 'x') + "\r\n"), 80).size(), 1U);
 }
 
 }  // namespace

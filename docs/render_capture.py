@@ -12,6 +12,7 @@ Box-drawing characters and the shade block are drawn as shapes rather than
 taken from a font, so frames join up as they do on a real text screen.
 """
 
+import os
 import re
 import shutil
 import subprocess
@@ -228,12 +229,15 @@ def to_svg(screen, cursor=None):
 def write_png(svg, output):
     with tempfile.NamedTemporaryFile("w", suffix=".svg", delete=False, encoding="utf-8") as source:
         source.write(svg)
-    if shutil.which("rsvg-convert"):
-        subprocess.run(["rsvg-convert", "-o", output, source.name], check=True)
-    elif shutil.which("convert"):
-        subprocess.run(["convert", source.name, output], check=True)
-    else:
-        sys.exit("render_capture: needs rsvg-convert (librsvg2-bin) or ImageMagick to write a PNG")
+    try:
+        if shutil.which("rsvg-convert"):
+            subprocess.run(["rsvg-convert", "-o", output, source.name], check=True)
+        elif shutil.which("convert"):
+            subprocess.run(["convert", source.name, output], check=True)
+        else:
+            sys.exit("render_capture: needs rsvg-convert (librsvg2-bin) or ImageMagick to write a PNG")
+    finally:
+        os.unlink(source.name)
 
 
 def main(arguments):

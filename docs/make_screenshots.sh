@@ -5,7 +5,7 @@
 #
 #   docs/make_screenshots.sh [path/to/tervalis]     (default: build/release/tervalis)
 #
-# Needs tmux, python3 and rsvg-convert (librsvg2-bin) or ImageMagick.
+# Needs tmux, python3 and rsvg-convert (apt-get install tmux librsvg2-bin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 binary="$(realpath "${1:-build/release/tervalis}")"

@@ -5,8 +5,8 @@ as a picture of the 80x25 text screen in the VGA palette.
     python3 docs/render_capture.py CAPTURE OUTPUT.svg|OUTPUT.png [--cursor COL,ROW]
 
 An .svg output is written directly; for .png the SVG is converted with
-rsvg-convert, or ImageMagick's convert when rsvg-convert is missing. Only the
-standard library is needed besides that converter.
+rsvg-convert (Debian's librsvg2-bin), or with ImageMagick's convert where that
+reads SVG by itself. Only the standard library is needed besides that.
 
 Box-drawing characters and the shade block are drawn as shapes rather than
 taken from a font, so frames join up as they do on a real text screen.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -265,18 +266,15 @@ using channel_slots = std::array<std::unique_ptr<channel>, last_channel + 1>;
 // has not yet done so); 0, or the error number. The buffer is empty
 // afterwards either way.
 int write_out(channel_slots& channels, channel& file) {
+  // A failed write is not tried again: what DOS did not write is lost.
+  std::size_t count = std::exchange(file.output_fill, 0);
+  bool changed = file.cut_pending || count > 0;
   int error = 0;
-  bool changed = false;
   if (file.cut_pending) {
     file.cut_pending = false;
-    changed = true;
     if (::ftruncate(file.descriptor, 0) != 0) error = dos_error_for_errno(errno, false);
   }
-  if (error == 0 && file.output_fill > 0) {
-    // A failed write is not tried again: what DOS did not write is lost.
-    std::size_t count = file.output_fill;
-    file.output_fill = 0;
-    changed = true;
+  if (error == 0 && count > 0) {
     ssize_t written = system_calls::write_file(file.descriptor, file.output.data(), count);
     if (written < 0) {
       error = dos_error_for_errno(errno, false);
@@ -360,7 +358,12 @@ std::string channel_table::read_line(int number) {
     char byte = *stop;
     if (byte == end_of_file_mark) break;  // stays unread: the file ends here
     ++file.next;
-    if (byte == '\0') continue;
+    if (byte == '\0') {
+      // Dropped; a crash can leave whole files of them.
+      while (file.next < file.stored_end && file.store[file.next] == '\0') ++file.next;
+      reveal(file, file.next - 1);
+      continue;
+    }
     if (byte == line_feed || after_stored_line_feed) {
       append_to_line(line, &byte, 1);
       after_stored_line_feed = byte == line_feed;

@@ -90,31 +90,33 @@ constexpr bool fault_now() { return false; }
 long calls_counted() { return 0; }
 #endif
 
+namespace {
+
+// Repeats a call that a signal interrupted.
+template <typename call>
+auto retried_on_interrupt(call made) {
+  decltype(made()) result;
+  do {
+    result = made();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+}  // namespace
+
 int open_file(const char* path, int flags, mode_t mode) {
   if (fault_now()) return -1;
-  int descriptor;
-  do {
-    descriptor = ::open(path, flags, mode);
-  } while (descriptor < 0 && errno == EINTR);
-  return descriptor;
+  return retried_on_interrupt([&] { return ::open(path, flags, mode); });
 }
 
 ssize_t read_file(int descriptor, void* buffer, size_t count) {
   if (fault_now()) return -1;
-  ssize_t got;
-  do {
-    got = ::read(descriptor, buffer, count);
-  } while (got < 0 && errno == EINTR);
-  return got;
+  return retried_on_interrupt([&] { return ::read(descriptor, buffer, count); });
 }
 
 ssize_t write_file(int descriptor, const void* buffer, size_t count) {
   if (fault_now()) return -1;
-  ssize_t written;
-  do {
-    written = ::write(descriptor, buffer, count);
-  } while (written < 0 && errno == EINTR);
-  return written;
+  return retried_on_interrupt([&] { return ::write(descriptor, buffer, count); });
 }
 
 // Not retried: on Linux the descriptor is gone even when close reports

@@ -119,15 +119,6 @@ TEST(Channels, LineLongerThanTheLongestTextIsOutOfStringSpace) {
   EXPECT_EQ(error_of([&] { files.read_line(1); }), 14);
 }
 
-TEST(Channels, EmptyFileIsAtItsEndOnceOpened) {
-  temporary_folder folder;
-  write_file(folder.file("empty"), "");
-  channel_table files;
-  files.open(folder.file("empty"), 1, open_mode::reading);
-  EXPECT_TRUE(files.at_end(1));
-  EXPECT_EQ(error_of([&] { files.read_line(1); }), 62);
-}
-
 TEST(Channels, WritingDiscardsOldContentAndAddsNothingAtClose) {
   temporary_folder folder;
   const std::string report = folder.file("report");

@@ -1,0 +1,71 @@
+// Line reading and the end test over arbitrary bytes, against the rules
+// worked out byte by byte. The first byte can put the bytes behind a long
+// filler, so that they straddle the file layer's fetch boundaries.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "errors/dos_error.h"
+#include "fuzz_support.h"
+#include "textio/channels.h"
+
+using namespace tervalis;
+
+namespace {
+
+// Plain 80-byte lines; the last one cut to make the length wanted.
+std::string filler(std::size_t length) {
+  std::string line(78, 'x');
+  line += "\r\n";
+  std::string bytes;
+  while (bytes.size() < length) bytes += line;
+  bytes.resize(length);
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (!bytes.empty() && (bytes[0] & 1) != 0) {
+    // Around 64 KiB, 32 KiB or 512 bytes, give or take the second byte.
+    static constexpr std::size_t boundaries[] = {65536, 32768, 512, 131072};
+    const std::size_t boundary = boundaries[(static_cast<unsigned char>(bytes[0]) >> 1) & 3];
+    const std::size_t offset = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : 0;
+    bytes = filler(boundary - offset) + bytes.substr(bytes.size() > 1 ? 2 : 1);
+  }
+  const std::string path = fuzzing::work_folder() + "/LINES";
+  fuzzing::write_whole_file(path, bytes);
+  const fuzzing::reference_reading expected = fuzzing::reference_lines(bytes);
+
+  channel_table files;
+  files.open(path, 1, open_mode::reading);
+  std::size_t index = 0;
+  for (;;) {
+    const bool at_end = files.at_end(1);
+    if (at_end != (index == expected.lines.size() && !expected.too_long))
+      fuzzing::property_failed("the end test disagrees with the rules");
+    if (at_end) break;
+    std::string line;
+    try {
+      line = files.read_line(1);
+    } catch (const dos_error& error) {
+      if (error.number() == out_of_string_space && expected.too_long && index == expected.lines.size()) break;
+      fuzzing::property_failed("line reading raised an unexpected error");
+    }
+    if (index >= expected.lines.size() || line != expected.lines[index])
+      fuzzing::property_failed("a line differs from the rules");
+    ++index;
+  }
+  if (!expected.too_long) {
+    // One more reading at the end raises 62.
+    try {
+      files.read_line(1);
+      fuzzing::property_failed("reading at the end gave a line");
+    } catch (const dos_error& error) {
+      if (error.number() != input_past_end_of_file) fuzzing::property_failed("reading at the end did not raise 62");
+    }
+  }
+  files.close(1);
+  return 0;
+}

@@ -321,22 +321,11 @@ void channel_table::close_all() {
   if (first_error != 0) raise_error(first_error);
 }
 
-std::string channel_table::read_line(int number) {
-  channel& file = open_channel(channels_, number);
-  if (file.mode != open_mode::reading) raise_error(input_past_end_of_file);
-  if (!next_byte_ready(file) || file.store[file.next] == end_of_file_mark) raise_error(input_past_end_of_file);
+namespace {
 
-  // The common line: plain bytes, then CR LF, all among the stored bytes.
-  const char* begin = file.store.get() + file.next;
-  const char* end = file.store.get() + file.stored_end;
-  const char* stop = find_special_byte(begin, end);
-  std::size_t count = static_cast<std::size_t>(stop - begin);
-  if (end - stop >= 2 && stop[0] == carriage_return && stop[1] == line_feed && count <= max_text_length) {
-    file.next += count + 2;
-    reveal(file, file.next - 1);
-    return std::string(begin, count);
-  }
-
+// Line reading with every rule (NUL, LF as data, a line over the longest
+// text, the end of the stored bytes); store[next] is there and is not 26.
+std::string collect_line(channel& file) {
   std::string line;
   // A CR directly after a line feed kept as data is data too.
   bool after_stored_line_feed = false;
@@ -374,6 +363,27 @@ std::string channel_table::read_line(int number) {
     break;
   }
   return line;
+}
+
+}  // namespace
+
+std::string channel_table::read_line(int number) {
+  channel& file = open_channel(channels_, number);
+  if (file.mode != open_mode::reading) raise_error(input_past_end_of_file);
+  if (!next_byte_ready(file) || file.store[file.next] == end_of_file_mark) raise_error(input_past_end_of_file);
+
+  // The common line: plain bytes, then CR LF, all among the stored bytes.
+  const char* begin = file.store.get() + file.next;
+  const char* end = file.store.get() + file.stored_end;
+  const char* stop = find_special_byte(begin, end);
+  std::size_t count = static_cast<std::size_t>(stop - begin);
+  if (end - stop >= 2 && stop[0] == carriage_return && stop[1] == line_feed && count <= max_text_length) {
+    file.next += count + 2;
+    reveal(file, file.next - 1);
+    return std::string(begin, count);
+  }
+
+  return collect_line(file);
 }
 
 bool channel_table::at_end(int number) {

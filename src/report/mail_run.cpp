@@ -1,6 +1,7 @@
 #include "report/mail_run.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "driver/run_context.h"
@@ -23,6 +24,10 @@ constexpr int progress_dots_per_cycle = 50;
 // rounded onto it; round_to_32 then applies the range test (error 6).
 std::int32_t add_and_round(std::int32_t total, double value) {
   const long double sum = static_cast<long double>(total) + static_cast<long double>(value);
+  const double near_sum = static_cast<double>(sum);
+  // Nearly always exact (whole counts and rates); only a sum that a double
+  // cannot hold needs rounding in the wider type first.
+  if (near_sum == sum) return round_to_32(near_sum);
   return round_to_32(static_cast<double>(std::nearbyintl(sum)));
 }
 
@@ -35,39 +40,41 @@ std::string packet_text(std::string_view line, std::int32_t column, std::int32_t
 
 // The progress line: "Chaining final output " and the counter's dots on
 // row 4, then the cursor to row 2 column 1 in 7 on 0. The dots of earlier
-// lines stay. Drawn cell by cell this is some 150 screen calls per line;
-// the end state (cells, cursor, colours) depends only on the counter, so
-// only the cells that do not already hold it are written.
+// lines stay. Drawn call by call this is some 150 screen operations per
+// line; its end state (cells, cursor, colours) depends only on the counter,
+// so only the cells that do not already hold it are written.
 void show_progress(screen& display, std::int32_t dots) {
-  const std::uint8_t text_attribute = attribute_for(14, 4);
-  const std::uint8_t dot_attribute = attribute_for(11, 4);
-  const int last_column = progress_column + static_cast<int>(progress_text.size()) + dots - 1;
-  auto wanted = [&](int column) {
-    const int offset = column - progress_column;
-    if (offset < static_cast<int>(progress_text.size())) {
-      return screen_cell{static_cast<std::uint8_t>(progress_text[offset]), text_attribute};
+  constexpr int text_length = static_cast<int>(progress_text.size());
+  static const std::array<screen_cell, text_length + progress_dots_per_cycle - 1> drawn = [] {
+    std::array<screen_cell, text_length + progress_dots_per_cycle - 1> cells{};
+    for (int index = 0; index < static_cast<int>(cells.size()); ++index) {
+      cells[index] = index < text_length
+                         ? screen_cell{static_cast<std::uint8_t>(progress_text[index]), attribute_for(14, 4)}
+                         : screen_cell{'.', attribute_for(11, 4)};
     }
-    return screen_cell{'.', dot_attribute};
-  };
-  int column = progress_column;
-  while (column <= last_column) {
-    if (display.cell(progress_row, column) == wanted(column)) {
-      ++column;
+    return cells;
+  }();
+  const int length = text_length + dots;
+  // Row 4's cells lie side by side in the screen model.
+  const screen_cell* shown = &display.cell(progress_row, progress_column);
+  int index = 0;
+  while (index < length) {
+    if (shown[index] == drawn[index]) {
+      ++index;
       continue;
     }
-    // A run of cells that differ and share one attribute, written at once.
-    const screen_cell first = wanted(column);
+    // A run of cells that differ and share one colour pair, written at once.
+    const bool in_text = index < text_length;
+    const int run_end = in_text ? text_length : length;
     std::string run;
-    int end = column;
-    while (end <= last_column && wanted(end).attribute == first.attribute &&
-           !(display.cell(progress_row, end) == wanted(end))) {
-      run.push_back(static_cast<char>(wanted(end).character));
-      ++end;
+    const int run_start = index;
+    while (index < run_end && !(shown[index] == drawn[index])) {
+      run.push_back(static_cast<char>(drawn[index].character));
+      ++index;
     }
-    display.set_colours(first.attribute == text_attribute ? 14 : 11, 4);
-    display.place_cursor(progress_row, column);
+    display.set_colours(in_text ? 14 : 11, 4);
+    display.place_cursor(progress_row, progress_column + run_start);
     display.show_text(run, false);
-    column = end;
   }
   display.set_colours(7, 0);
   display.place_cursor(2, 1);

@@ -174,7 +174,11 @@ int execute_run(run_context& context, const std::string& command) {
   if (run_catching([&] { error_trap(context, error_number); }, exit_status, untrapped_number)) {
     return exit_status;
   }
-  untrapped_error(context, untrapped_number);
+  try {
+    untrapped_error(context, untrapped_number);
+  } catch (...) {
+    // Nothing is left to tell the user with; the status still says it failed.
+  }
   return exit_failed;
 }
 

@@ -116,6 +116,13 @@ TEST(MailRunRow, AddsSentCountsAsRealsRoundedTiesToEven) {
   mail_run_row(context, totals,
                "01-Jul-94  21:04-21:23  uunet       1.5       1        3          2400cps");
   EXPECT_EQ(totals.sent_total, 4) << "2 + 1.5 = 3.5 rounds to 4";
+
+  // The sum is taken in extended precision: a double would hold only
+  // 2^30 + 2.5 and round that to even.
+  totals.sent_total = 1 << 30;
+  mail_run_row(context, totals,
+               "01-Jul-94  21:04-21:23  uunet       2.5000000001 1        3    2400cps");
+  EXPECT_EQ(totals.sent_total, (1 << 30) + 3);
 }
 
 struct failure_case {

@@ -132,10 +132,16 @@ std::string mail_run_row(run_context& context, mail_run_totals& totals, std::str
   totals.progress_counter = (totals.progress_counter + 1) % progress_dots_per_cycle;
   show_progress(context.display, totals.progress_counter);
 
-  return join_all({"@X0E", "    ", date, "    ", start, "-", end, "   ", host, "     ", sent,
-                   blanks(12 - static_cast<std::int32_t>(sent.size())), received,
-                   blanks(12 - static_cast<std::int32_t>(received.size())), rate_display,
-                   "@X07"});
+  // The packet texts are left-aligned in fields of 12 (they hold at most 12
+  // and 10 characters, so the padding is never negative).
+  std::string row;
+  row.reserve(96);
+  row.append("@X0E    ").append(date).append("    ").append(start).append("-").append(end);
+  row.append("   ").append(host).append("     ");
+  row.append(sent).append(12 - sent.size(), ' ');
+  row.append(received).append(12 - received.size(), ' ');
+  row.append(rate_display).append("@X07");
+  return row;
 }
 
 void mail_run_section(run_context& context, std::int32_t lines_to_skip) {

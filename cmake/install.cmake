@@ -10,7 +10,9 @@ endif()
 install(FILES man/tervalis.1 man/tervalis-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/examples)
   install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-          PATTERN "__pycache__" EXCLUDE)
+          PATTERN "__pycache__" EXCLUDE
+          PATTERN "Tervalis.PCB" EXCLUDE
+          PATTERN "Tervalis.err" EXCLUDE)
 endif()
 
 set(CPACK_GENERATOR DEB)

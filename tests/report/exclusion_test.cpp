@@ -13,6 +13,7 @@ namespace {
 
 using namespace std::string_literals;
 using testing::lines;
+using testing::raised_error;
 using testing::section_run;
 using testing::write_file;
 
@@ -20,12 +21,7 @@ class exclusion_test : public ::testing::Test {
  protected:
   bool excluded(std::string_view candidate) { return is_excluded(run_.context, candidate); }
   int error_for(std::string_view candidate) {
-    try {
-      excluded(candidate);
-    } catch (const dos_error& error) {
-      return error.number();
-    }
-    return 0;
+    return raised_error([&] { excluded(candidate); });
   }
   void write_list(const std::string& bytes) { write_file(run_.exclusion_path(), bytes); }
 

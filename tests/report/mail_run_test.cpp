@@ -15,6 +15,7 @@
 namespace tervalis {
 namespace {
 
+using testing::raised_error;
 using testing::read_file;
 using testing::temporary_folder;
 using testing::write_file;
@@ -23,15 +24,6 @@ using testing::write_file;
 //         1         2         3         4         5         6         7
 // 234567890123456789012345678901234567890123456789012345678901234567890123
 // 01-Jul-94  21:04-21:23  uunet       230       2455     5602310    1688cps
-
-int error_of(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const dos_error& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 struct row_case {
   const char* name;
@@ -154,7 +146,7 @@ TEST(MailRunRow, RaisesForLinesItCannotTakeApart) {
   for (const failure_case& c : cases) {
     run_context context;
     mail_run_totals totals;
-    EXPECT_EQ(error_of([&] { mail_run_row(context, totals, c.line); }), c.error) << c.name;
+    EXPECT_EQ(raised_error([&] { mail_run_row(context, totals, c.line); }), c.error) << c.name;
   }
 }
 
@@ -299,7 +291,7 @@ TEST(MailRunSection, ReadingPastTheEndWhileSkippingRaises62) {
   write_file(folder.file("NET"), line_with_rate("  2400cps") + "\r\n");
   context.files.open(folder.file("NET"), net_channel, open_mode::reading);
   context.files.open(folder.file("REPORT"), mail_run_report_channel, open_mode::writing);
-  EXPECT_EQ(error_of([&] { mail_run_section(context, 2); }), input_past_end_of_file);
+  EXPECT_EQ(raised_error([&] { mail_run_section(context, 2); }), input_past_end_of_file);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ using testing::pinned_date;
 using testing::pinned_time;
 using testing::post_log_header;
 using testing::post_log_line;
+using testing::raised_error;
 using testing::section_result;
 using testing::section_run;
 using testing::write_file;
@@ -76,12 +77,7 @@ TEST(posting_row, fields_at_their_columns_and_the_count_from_the_line_end) {
 
 TEST(posting_row, a_count_beyond_32_bits_raises_6) {
   const std::string count_line = std::string(70, ' ') + "3E+10";
-  try {
-    posting_row(count_line, "");
-    FAIL() << "no error";
-  } catch (const dos_error& error) {
-    EXPECT_EQ(error.number(), overflow);
-  }
+  EXPECT_EQ(raised_error([&] { posting_row(count_line, ""); }), overflow);
 }
 
 class posting_section_test : public ::testing::Test {

@@ -6,11 +6,13 @@
 
 #include "errors/dos_error.h"
 #include "screen/screen_cells.h"
+#include "support/test_support.h"
 #include "textio/screen.h"
 
 namespace tervalis {
 namespace {
 
+using testing::raised_error;
 using testing::repeat;
 using testing::row_text;
 
@@ -35,15 +37,6 @@ int count_shadow_cells(const screen& display) {
     }
   }
   return count;
-}
-
-int error_raised_by(screen& display, panel_parameters parameters) {
-  try {
-    panel(display, parameters);
-  } catch (const dos_error& error) {
-    return error.number();
-  }
-  return 0;
 }
 
 TEST(panel, corrections_are_written_back_in_order_top_left_bottom_width) {
@@ -353,7 +346,8 @@ TEST(panel, positions_off_the_screen_raise_error_5) {
   };
   for (const failing_case& c : cases) {
     screen display;
-    EXPECT_EQ(error_raised_by(display, c.parameters), illegal_function_call) << c.what;
+    panel_parameters parameters = c.parameters;
+    EXPECT_EQ(raised_error([&] { panel(display, parameters); }), illegal_function_call) << c.what;
   }
 }
 

@@ -1,11 +1,14 @@
-// Helpers shared by the tests: temporary folders, whole-file I/O and
-// running the real binary.
+// Helpers shared by the tests: temporary folders, whole-file I/O, the
+// number of a raised error and running the real binary.
 #ifndef TERVALIS_TESTS_SUPPORT_TEST_SUPPORT_H
 #define TERVALIS_TESTS_SUPPORT_TEST_SUPPORT_H
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "errors/dos_error.h"
 
 namespace tervalis::testing {
 
@@ -29,6 +32,18 @@ class temporary_folder {
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+
+// Runs `operation`; the number of the dos_error it raised, or 0 when it
+// raised none. Other exceptions pass through. Inline, so that only the
+// tests that use it need the error layer linked.
+inline int raised_error(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const dos_error& error) {
+    return error.number();
+  }
+  return 0;
+}
 
 // The result of running a program.
 struct run_result {

@@ -16,24 +16,16 @@ namespace tervalis {
 namespace {
 
 using testing::file_exists;
+using testing::raised_error;
 using testing::read_file;
 using testing::temporary_folder;
 using testing::write_file;
-
-int error_of(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const dos_error& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 // Every line up to the end test, then checks that one more reading raises 62.
 std::vector<std::string> read_every_line(channel_table& files, int channel) {
   std::vector<std::string> lines;
   while (!files.at_end(channel)) lines.push_back(files.read_line(channel));
-  EXPECT_EQ(error_of([&] { files.read_line(channel); }), 62);
+  EXPECT_EQ(raised_error([&] { files.read_line(channel); }), 62);
   EXPECT_TRUE(files.at_end(channel));
   return lines;
 }
@@ -116,7 +108,7 @@ TEST(Channels, LineLongerThanTheLongestTextIsOutOfStringSpace) {
   write_file(folder.file("long"), std::string(1 << 20, 'x'));
   channel_table files;
   files.open(folder.file("long"), 1, open_mode::reading);
-  EXPECT_EQ(error_of([&] { files.read_line(1); }), 14);
+  EXPECT_EQ(raised_error([&] { files.read_line(1); }), 14);
 }
 
 TEST(Channels, WritingDiscardsOldContentAndAddsNothingAtClose) {
@@ -223,7 +215,7 @@ TEST(Channels, FileAlreadyOpenComparesFileIdentity) {
   for (const attempt& entry : cases) {
     channel_table files;
     files.open(report, 2, entry.first);
-    EXPECT_EQ(error_of([&] { files.open(entry.second_name, 5, entry.second); }), entry.error) << entry.second_name;
+    EXPECT_EQ(raised_error([&] { files.open(entry.second_name, 5, entry.second); }), entry.error) << entry.second_name;
     EXPECT_EQ(files.is_open(5), entry.error == 0);
     files.close_all();
     write_file(report, "kept\r\n");
@@ -232,9 +224,9 @@ TEST(Channels, FileAlreadyOpenComparesFileIdentity) {
   // The refused open has not cut the file.
   channel_table files;
   files.open(report, 2, open_mode::reading);
-  EXPECT_EQ(error_of([&] { files.open(report, 3, open_mode::writing); }), 55);
+  EXPECT_EQ(raised_error([&] { files.open(report, 3, open_mode::writing); }), 55);
   EXPECT_EQ(files.read_line(2), "kept");
-  EXPECT_EQ(error_of([&] { files.open(report, 2, open_mode::reading); }), 55);
+  EXPECT_EQ(raised_error([&] { files.open(report, 2, open_mode::reading); }), 55);
 }
 
 TEST(Channels, ChannelErrors) {
@@ -269,7 +261,7 @@ TEST(Channels, ChannelErrors) {
       {"read writing", [&] { files.read_line(2); }, 62},
       {"read appending", [&] { files.read_line(3); }, 62},
   };
-  for (const failing& entry : cases) EXPECT_EQ(error_of(entry.operation), entry.error) << entry.what;
+  for (const failing& entry : cases) EXPECT_EQ(raised_error(entry.operation), entry.error) << entry.what;
   EXPECT_FALSE(files.is_open(4));
   EXPECT_FALSE(files.is_open(0));
   EXPECT_FALSE(files.is_open(256));
@@ -300,7 +292,7 @@ TEST(Channels, FileSystemFailuresBecomeDosErrors) {
   };
   channel_table files;
   for (const failing& entry : cases) {
-    EXPECT_EQ(error_of([&] { files.open(entry.name, 1, entry.mode); }), entry.error) << entry.name;
+    EXPECT_EQ(raised_error([&] { files.open(entry.name, 1, entry.mode); }), entry.error) << entry.name;
     EXPECT_FALSE(files.is_open(1));
   }
   EXPECT_FALSE(file_exists(folder.file("no-dir")));
@@ -311,13 +303,13 @@ TEST(Channels, FullDiskIsDiskFull) {
   // At the close, with the buffer not yet full; the channel is freed anyway.
   files.open("/dev/full", 2, open_mode::writing);
   files.write_line(2, "row");
-  EXPECT_EQ(error_of([&] { files.close(2); }), 61);
+  EXPECT_EQ(raised_error([&] { files.close(2); }), 61);
   EXPECT_FALSE(files.is_open(2));
 
   // When the buffer fills; the lost output is not written again at the close.
   files.open("/dev/full", 5, open_mode::appending);
-  EXPECT_EQ(error_of([&] { files.write_line(5, std::string(600, 'r')); }), 61);
-  EXPECT_EQ(error_of([&] { files.close_all(); }), 0);
+  EXPECT_EQ(raised_error([&] { files.write_line(5, std::string(600, 'r')); }), 61);
+  EXPECT_EQ(raised_error([&] { files.close_all(); }), 0);
 
   // Creating an empty report there succeeds.
   files.open("/dev/full", 2, open_mode::writing);
@@ -333,7 +325,7 @@ TEST(Channels, CloseAllClosesEveryChannelAndReportsTheFirstFailure) {
   files.write_line(1, "one");
   files.write_line(7, "lost");
   files.write_line(255, "two");
-  EXPECT_EQ(error_of([&] { files.close_all(); }), 61);
+  EXPECT_EQ(raised_error([&] { files.close_all(); }), 61);
   for (int channel : {1, 7, 255}) EXPECT_FALSE(files.is_open(channel));
   EXPECT_EQ(read_file(folder.file("first")), "one\r\n");
   EXPECT_EQ(read_file(folder.file("last")), "two\r\n");

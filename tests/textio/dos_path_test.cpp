@@ -13,17 +13,9 @@
 namespace tervalis {
 namespace {
 
+using testing::raised_error;
 using testing::temporary_folder;
 using testing::write_file;
-
-int error_resolving(const std::string& name) {
-  try {
-    resolve_dos_path(name);
-  } catch (const dos_error& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 // The DOS spelling of an absolute POSIX path: backslashes and a drive.
 std::string as_dos_name(const std::string& posix_path) {
@@ -49,7 +41,7 @@ TEST(DosPath, RefusesEmptyAndInvalidNames) {
       {"\x1b[31m", 64},  {std::string(129, 'n'), 64},
   };
   for (const refused& entry : cases) {
-    EXPECT_EQ(error_resolving(entry.name), entry.error) << '"' << entry.name << '"';
+    EXPECT_EQ(raised_error([&] { resolve_dos_path(entry.name); }), entry.error) << '"' << entry.name << '"';
     std::string untouched = "kept";
     EXPECT_FALSE(try_resolve_dos_path(entry.name, untouched)) << '"' << entry.name << '"';
     EXPECT_EQ(untouched, "kept");

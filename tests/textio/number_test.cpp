@@ -10,21 +10,15 @@
 #include <vector>
 
 #include "errors/dos_error.h"
+#include "support/test_support.h"
 
 namespace tervalis {
 namespace {
 
+using testing::raised_error;
+
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
-
-int error_of(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const dos_error& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 TEST(NumberText, HasOneSignCharacterAndNoTrailingBlank) {
   const struct {
@@ -54,7 +48,7 @@ struct value_case {
 void expect_values(const std::vector<value_case>& cases) {
   for (const value_case& test : cases) {
     double result = 0;
-    const int error = error_of([&] { result = number_value(test.text); });
+    const int error = raised_error([&] { result = number_value(test.text); });
     EXPECT_EQ(error, test.error) << '"' << test.text << '"';
     if (error == 0 && test.error == 0) {
       EXPECT_EQ(result, test.value) << '"' << test.text << '"';
@@ -238,7 +232,7 @@ template <std::size_t count>
 void expect_rounding(const rounding_case (&cases)[count], std::int32_t (*round)(double)) {
   for (const rounding_case& test : cases) {
     std::int32_t result = 0;
-    const int error = error_of([&] { result = round(test.value); });
+    const int error = raised_error([&] { result = round(test.value); });
     EXPECT_EQ(error, test.error) << test.value;
     if (error == 0) {
       EXPECT_EQ(result, test.rounded) << test.value;
@@ -297,32 +291,32 @@ TEST(Rounding, OfNumberValues) {
   EXPECT_EQ(round_to_16(number_value("12.5")), 12);
   EXPECT_EQ(round_to_16(number_value("13.5")), 14);
   EXPECT_EQ(round_to_16(number_value("-32768.5")), -32768);
-  EXPECT_EQ(error_of([] { round_to_16(number_value("32767.5")); }), 6);
+  EXPECT_EQ(raised_error([] { round_to_16(number_value("32767.5")); }), 6);
   EXPECT_EQ(round_to_16(number_value("&HFFFF")), -1);
-  EXPECT_EQ(error_of([] { round_to_16(number_value("&H10000")); }), 6);
+  EXPECT_EQ(raised_error([] { round_to_16(number_value("&H10000")); }), 6);
   EXPECT_EQ(round_to_32(number_value("&H10000")), 65536);
 }
 
 TEST(RealArithmetic, RaisesOnDivisionByZeroInvalidOperationAndOverflow) {
   EXPECT_EQ(real_divide(6, 4), 1.5);
   EXPECT_EQ(real_divide(0, 5), 0);
-  EXPECT_EQ(error_of([] { real_divide(1, 0); }), 11);
-  EXPECT_EQ(error_of([] { real_divide(-1, 0); }), 11);
-  EXPECT_EQ(error_of([] { real_divide(0, 0); }), 6);
-  EXPECT_EQ(error_of([] { real_divide(1e308, 1e-308); }), 6);
-  EXPECT_EQ(error_of([] { real_divide(not_a_number, 1); }), 6);
+  EXPECT_EQ(raised_error([] { real_divide(1, 0); }), 11);
+  EXPECT_EQ(raised_error([] { real_divide(-1, 0); }), 11);
+  EXPECT_EQ(raised_error([] { real_divide(0, 0); }), 6);
+  EXPECT_EQ(raised_error([] { real_divide(1e308, 1e-308); }), 6);
+  EXPECT_EQ(raised_error([] { real_divide(not_a_number, 1); }), 6);
   EXPECT_EQ(real_add(1.5, 2.25), 3.75);
-  EXPECT_EQ(error_of([] { real_add(1e308, 1e308); }), 6);
-  EXPECT_EQ(error_of([] { real_add(-1e308, -1e308); }), 6);
+  EXPECT_EQ(raised_error([] { real_add(1e308, 1e308); }), 6);
+  EXPECT_EQ(raised_error([] { real_add(-1e308, -1e308); }), 6);
 }
 
 TEST(IntegerArithmetic, DivisionTruncatesAndAdditionsWrap) {
   EXPECT_EQ(integer_divide(7, 2), 3);
   EXPECT_EQ(integer_divide(-7, 2), -3);
   EXPECT_EQ(integer_divide(7, -2), -3);
-  EXPECT_EQ(error_of([] { integer_divide(7, 0); }), 11);
-  EXPECT_EQ(error_of([] { integer_divide(0, 0); }), 11);
-  EXPECT_EQ(error_of([] { integer_divide(-2147483647 - 1, -1); }), 6);
+  EXPECT_EQ(raised_error([] { integer_divide(7, 0); }), 11);
+  EXPECT_EQ(raised_error([] { integer_divide(0, 0); }), 11);
+  EXPECT_EQ(raised_error([] { integer_divide(-2147483647 - 1, -1); }), 6);
 
   EXPECT_EQ(wrapping_add_16(32767, 1), -32768);
   EXPECT_EQ(wrapping_add_16(-32768, -1), 32767);

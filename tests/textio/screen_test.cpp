@@ -5,9 +5,12 @@
 #include <string>
 
 #include "errors/dos_error.h"
+#include "support/test_support.h"
 
 namespace tervalis {
 namespace {
+
+using testing::raised_error;
 
 // The characters of one row, trailing blanks removed.
 std::string row_text(const screen& model, int row) {
@@ -25,15 +28,6 @@ void mark_rows(screen& model) {
     model.place_cursor(row, 1);
     model.show_text(std::string(1, static_cast<char>('a' + row - 1)), false);
   }
-}
-
-int error_number_of(const auto& operation) {
-  try {
-    operation();
-  } catch (const dos_error& error) {
-    return error.number();
-  }
-  return 0;
 }
 
 TEST(ScreenTest, StartsBlankInSevenOnZeroWithTheCursorHome) {
@@ -81,7 +75,7 @@ TEST(ScreenTest, CursorAndColoursOutOfRangeRaiseErrorFiveAndChangeNothing) {
     SCOPED_TRACE("row " + std::to_string(p.row) + " column " + std::to_string(p.column));
     screen model;
     model.place_cursor(3, 4);
-    EXPECT_EQ(error_number_of([&] { model.place_cursor(p.row, p.column); }), p.error);
+    EXPECT_EQ(raised_error([&] { model.place_cursor(p.row, p.column); }), p.error);
     if (p.error != 0) {
       EXPECT_EQ(model.cursor_row(), 3);
       EXPECT_EQ(model.cursor_column(), 4);
@@ -97,7 +91,7 @@ TEST(ScreenTest, CursorAndColoursOutOfRangeRaiseErrorFiveAndChangeNothing) {
     SCOPED_TRACE(std::to_string(c.foreground) + " on " + std::to_string(c.background));
     screen model;
     model.set_colours(14, 1);
-    EXPECT_EQ(error_number_of([&] { model.set_colours(c.foreground, c.background); }), c.error);
+    EXPECT_EQ(raised_error([&] { model.set_colours(c.foreground, c.background); }), c.error);
     if (c.error != 0) {
       EXPECT_EQ(model.foreground(), 14);
       EXPECT_EQ(model.background(), 1);

@@ -6,18 +6,12 @@
 #include <string>
 
 #include "errors/dos_error.h"
+#include "support/test_support.h"
 
 namespace tervalis {
 namespace {
 
-int error_of(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const dos_error& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::raised_error;
 
 const std::string twenty_bytes = "abcdefghijklmnopqrst";
 
@@ -75,7 +69,7 @@ TEST(TextOperations, RaiseIllegalFunctionCallOnBadArguments) {
       {"join past the limit", [] { join(std::string(32767, 'x'), "y"); }},
       {"join_all past the limit", [] { join_all({std::string(20000, 'x'), std::string(12768, 'y')}); }},
   };
-  for (const error_case& test : cases) EXPECT_EQ(error_of(test.operation), 5) << test.name;
+  for (const error_case& test : cases) EXPECT_EQ(raised_error(test.operation), 5) << test.name;
 }
 
 TEST(Blanks, AreByte32Only) {

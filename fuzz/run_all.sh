@@ -12,7 +12,7 @@ set -euo pipefail
 seconds=${1:-20}
 shift || true
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir=${TERVALIS_FUZZ_BUILD:-$source_dir/build/fuzz}
+build_dir=$(realpath -m "${TERVALIS_FUZZ_BUILD:-$source_dir/build/fuzz}")
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(number_value_fuzzer line_reading_fuzzer mail_run_row_fuzzer posting_row_fuzzer whole_run_fuzzer)
@@ -25,7 +25,7 @@ cmake --build "$build_dir" --target "${targets[@]}"
 mkdir -p "$build_dir/findings"
 status=0
 for target in "${targets[@]}"; do
-  corpus="$build_dir/corpus/$target"
+  corpus="$build_dir/corpus/$target"  # absolute: the whole run changes directory
   mkdir -p "$corpus"
   echo "== $target: ${seconds}s"
   # The whole run writes its files in a folder of its own; inputs of a few

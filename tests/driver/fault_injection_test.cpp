@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +44,7 @@ constexpr bool sanitized = false;
 
 // No run may take longer or grow larger than this, whatever its input.
 constexpr const char* time_limit_seconds = "120";
-constexpr long peak_memory_limit_kib = sanitized ? 160 * 1024 : 32 * 1024;
+constexpr long peak_memory_limit_kib = sanitized ? 48 * 1024 : 32 * 1024;
 
 const std::string old_report = "OLD REPORT\r\n";
 // Far past the longest text (32767 bytes).
@@ -216,19 +215,20 @@ struct run_outcome {
   std::vector<std::string> screen;
   std::optional<std::string> report;  // none: no report file
   std::string error_log;              // its bytes; "<directory>" for a directory, "" for a device
-  long peak_memory_kib = 0;
+  long peak_memory_kib = 0;  // 0 when it cannot be measured
 };
 
-long children_peak_memory_kib() {
-  struct rusage usage;
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_maxrss;
-}
+// GNU time reports the peak memory of the program it runs.
+constexpr const char* time_program = "/usr/bin/time";
+
+bool can_measure_memory() { return ::access(time_program, X_OK) == 0; }
 
 // Runs the binary in the folder under the pinned clock and the time limit;
 // `unprivileged` runs it as user and group 65534 without other groups.
 run_outcome run_in(const run_folder& run, bool unprivileged) {
   std::vector<std::string> command = {"-k", "5", time_limit_seconds};
+  const std::string peak_memory_file = run.file("peak-memory");
+  if (can_measure_memory()) command.insert(command.end(), {time_program, "-f", "%M", "-o", peak_memory_file});
   if (unprivileged) {
     command.insert(command.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   }
@@ -248,9 +248,11 @@ run_outcome run_in(const run_folder& run, bool unprivileged) {
   run_outcome outcome;
   outcome.result = run_program("/usr/bin/timeout", command, run.folder().path(),
                                {{"ASAN_OPTIONS", sanitizer_options}, {"TERVALIS_FAIL_AT", ""}});
-  // The largest any run of this test has grown so far; runs before this one
-  // stayed below the limit, so passing it now is this run's doing.
-  outcome.peak_memory_kib = children_peak_memory_kib();
+  if (can_measure_memory()) {
+    // The figure is the last line; a failed run's status line comes first.
+    const std::string measured = read_file(peak_memory_file);
+    outcome.peak_memory_kib = std::stol(measured.substr(measured.find_last_of('\n', measured.size() - 2) + 1));
+  }
   outcome.screen = screen_rows(outcome.result.output);
   const std::string report_path = run.file("Tervalis.PCB");
   if (fs::is_regular_file(report_path)) outcome.report = read_file(report_path);
@@ -464,6 +466,7 @@ void prepare(run_folder& run, const fault_case& c, const std::function<void(run_
 }
 
 TEST(FaultInjection, EveryFaultEndsInItsNumberedErrorOrTheSpecifiedResult) {
+  if (!can_measure_memory()) std::cout << "[ NOTE     ] " << time_program << " missing: peak memory not checked\n";
   for (const fault_case& c : fault_cases()) {
     SCOPED_TRACE(c.name);
     if (c.unprivileged && !running_as_root()) {

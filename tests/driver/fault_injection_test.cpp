@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/fault_fixture.h"
 #include "driver/run_fixture.h"
 #include "textio/run_end.h"
 
@@ -46,68 +47,12 @@ constexpr bool sanitized = false;
 constexpr const char* time_limit_seconds = "120";
 constexpr long peak_memory_limit_kib = sanitized ? 48 * 1024 : 32 * 1024;
 
-const std::string old_report = "OLD REPORT\r\n";
 // Far past the longest text (32767 bytes).
 constexpr std::size_t long_line_length = 16 * 1024 * 1024;
 // Twice the memory limit of a plain build: a run that held it whole fails.
 constexpr off_t nul_file_size = 64 * 1024 * 1024;
 
 bool running_as_root() { return ::geteuid() == 0; }
-
-// A database of 450 header bytes and one 252-byte block per record.
-std::string database(const std::vector<std::vector<std::string>>& records) {
-  std::string bytes(450, 'H');
-  for (const auto& record : records) {
-    std::string block(252, ' ');
-    block.replace(0, record[0].size(), record[0]);
-    block.replace(5, record[1].size(), record[1]);
-    block.replace(166, record[2].size(), record[2]);
-    bytes += block;
-  }
-  return bytes;
-}
-
-std::string post_log_row(const std::string& number, const std::string& conference, const std::string& group,
-                         const std::string& count) {
-  std::string text(75, ' ');
-  text.replace(5 - number.size(), number.size(), number);
-  text.replace(6, conference.size(), conference);
-  text.replace(20, group.size(), group);
-  text.replace(75 - count.size(), count.size(), count);
-  return text;
-}
-
-// The files of one run: the twenty-line NET file, a post log with three
-// newsgroups, a database of three records, one exclusion, line 8 "Y", and
-// an old report the run replaces.
-void write_complete_run(run_folder& run, const std::string& entries = "12") {
-  run.write_lines("tervalis.cfg",
-                  {"NET", "UUPCB.DBF", "LEAVE.OUT", entries, "Quorvan Flagship BBS", "", "Tervalis.PCB", "Y", "POSTLOG"});
-  run.write_net(fixture_lines("net_20.txt"));
-  std::vector<std::string> post_log = standard_post_log;
-  post_log.push_back(post_log_row("101", "BOOK TALK", "rec.arts.books", "12"));
-  post_log.push_back(post_log_row("102", "MODEMS", "comp.dcom.modems", "7"));
-  post_log.push_back(post_log_row("103", "TESTS", "alt.test", "3"));
-  run.write_lines("POSTLOG", post_log);
-  write_file(run.file("UUPCB.DBF"), database({{"  101", "rec.arts.books", "BOOK TALK"},
-                                              {"  102", "comp.dcom.modems", "MODEMS"},
-                                              {"  103", "alt.test", "TESTS"}}));
-  run.write_lines("LEAVE.OUT", {"ALT.TEST"});
-  write_file(run.file("Tervalis.PCB"), old_report);
-}
-
-// Replaces one configuration line (1-9) of the run.
-void set_configuration_line(run_folder& run, int number, const std::string& value) {
-  const std::string text = read_file(run.file("tervalis.cfg"));
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  lines.at(number - 1) = value;
-  run.write_lines("tervalis.cfg", lines);
-}
 
 // A sparse file of NUL bytes: what a crash can leave where a log was.
 void write_nul_file(const std::string& path, off_t size) {
@@ -263,22 +208,6 @@ run_outcome run_in(const run_folder& run, bool unprivileged) {
     outcome.error_log = read_file(log_path);
   }
   return outcome;
-}
-
-// The error numbers the trap has a meaning line for.
-const std::set<int> known_numbers = {6, 52, 53, 61, 62, 64, 70, 71, 72, 75, 76};
-
-std::string log_text_for(int number) {
-  const std::string digits = std::to_string(number);
-  if (number == 6) return "Error 6 - Send Haskerby a copy of your NET file : ";
-  if (known_numbers.count(number) != 0) return "Error code [ " + digits + "]  ";
-  return "Unknown error code [ " + digits + "] please notify author";
-}
-
-std::string screen_text_for(int number) {
-  const std::string digits = std::to_string(number);
-  if (known_numbers.count(number) != 0) return "Error code [ " + digits + " ]";
-  return "Unknown error code [ " + digits + " ] please notify author";
 }
 
 // The standard texts of the numbers these runs can meet.

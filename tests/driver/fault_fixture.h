@@ -1,0 +1,95 @@
+// The files of a complete run (every section with a few rows) and the
+// error texts a failed run shows, for the tests that break runs on purpose.
+#ifndef TERVALIS_TESTS_DRIVER_FAULT_FIXTURE_H
+#define TERVALIS_TESTS_DRIVER_FAULT_FIXTURE_H
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/run_fixture.h"
+
+namespace tervalis::testing {
+
+// What the report held before the run.
+inline const std::string old_report = "OLD REPORT\r\n";
+
+// A database of 450 header bytes and one 252-byte block per record.
+inline std::string database(const std::vector<std::vector<std::string>>& records) {
+  std::string bytes(450, 'H');
+  for (const auto& record : records) {
+    std::string block(252, ' ');
+    block.replace(0, record[0].size(), record[0]);
+    block.replace(5, record[1].size(), record[1]);
+    block.replace(166, record[2].size(), record[2]);
+    bytes += block;
+  }
+  return bytes;
+}
+
+inline std::string post_log_row(const std::string& number, const std::string& conference, const std::string& group,
+                                const std::string& count) {
+  std::string text(75, ' ');
+  text.replace(5 - number.size(), number.size(), number);
+  text.replace(6, conference.size(), conference);
+  text.replace(20, group.size(), group);
+  text.replace(75 - count.size(), count.size(), count);
+  return text;
+}
+
+// The database of the complete run: three records.
+inline std::string complete_run_database() {
+  return database({{"  101", "rec.arts.books", "BOOK TALK"},
+                   {"  102", "comp.dcom.modems", "MODEMS"},
+                   {"  103", "alt.test", "TESTS"}});
+}
+
+// The files of one run: the twenty-line NET file, a post log with three
+// newsgroups, a database of three records, one exclusion, line 8 "Y", and
+// an old report the run replaces.
+inline void write_complete_run(run_folder& run, const std::string& entries = "12") {
+  run.write_lines("tervalis.cfg",
+                  {"NET", "UUPCB.DBF", "LEAVE.OUT", entries, "Quorvan Flagship BBS", "", "Tervalis.PCB", "Y", "POSTLOG"});
+  run.write_net(fixture_lines("net_20.txt"));
+  std::vector<std::string> post_log = standard_post_log;
+  post_log.push_back(post_log_row("101", "BOOK TALK", "rec.arts.books", "12"));
+  post_log.push_back(post_log_row("102", "MODEMS", "comp.dcom.modems", "7"));
+  post_log.push_back(post_log_row("103", "TESTS", "alt.test", "3"));
+  run.write_lines("POSTLOG", post_log);
+  write_file(run.file("UUPCB.DBF"), complete_run_database());
+  run.write_lines("LEAVE.OUT", {"ALT.TEST"});
+  write_file(run.file("Tervalis.PCB"), old_report);
+}
+
+// Replaces one configuration line (1-9) of the run.
+inline void set_configuration_line(run_folder& run, int number, const std::string& value) {
+  const std::string text = read_file(run.file("tervalis.cfg"));
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  lines.at(number - 1) = value;
+  run.write_lines("tervalis.cfg", lines);
+}
+
+// The error numbers the trap has a meaning line for.
+inline const std::set<int> known_numbers = {6, 52, 53, 61, 62, 64, 70, 71, 72, 75, 76};
+
+inline std::string log_text_for(int number) {
+  const std::string digits = std::to_string(number);
+  if (number == 6) return "Error 6 - Send Haskerby a copy of your NET file : ";
+  if (known_numbers.count(number) != 0) return "Error code [ " + digits + "]  ";
+  return "Unknown error code [ " + digits + "] please notify author";
+}
+
+inline std::string screen_text_for(int number) {
+  const std::string digits = std::to_string(number);
+  if (known_numbers.count(number) != 0) return "Error code [ " + digits + " ]";
+  return "Unknown error code [ " + digits + " ] please notify author";
+}
+
+}  // namespace tervalis::testing
+
+#endif

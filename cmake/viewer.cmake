@@ -15,9 +15,7 @@ if(TERVALIS_TESTS)
   include(GoogleTest)
   file(GLOB view_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/view/*.cpp)
   if(view_test_sources)
-    # The tmux capture parser of the screen tests reads the viewer's
-    # terminal output too.
-    add_executable(view_tests ${view_test_sources} ${CMAKE_CURRENT_SOURCE_DIR}/tests/screen/terminal_capture.cpp)
+    add_executable(view_tests ${view_test_sources})
     target_link_libraries(view_tests PRIVATE tervalis_view tervalis_test_support GTest::gtest GTest::gtest_main)
     target_compile_definitions(view_tests PRIVATE TERVALIS_VIEW_BINARY="$<TARGET_FILE:tervalis-view>")
     add_dependencies(view_tests tervalis-view)

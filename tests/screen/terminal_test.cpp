@@ -8,9 +8,9 @@
 
 #include "screen/panel.h"
 #include "screen/screen_cells.h"
-#include "screen/terminal_capture.h"
 #include "screen/usage_screen.h"
 #include "support/test_support.h"
+#include "support/tmux_terminal.h"
 #include "textio/cp437.h"
 #include "textio/palette.h"
 #include "textio/screen.h"
@@ -23,7 +23,7 @@ using testing::terminal_cell;
 using testing::terminal_screen;
 
 #define SKIP_WITHOUT_TMUX()                                                        \
-  if (testing::find_tmux().empty()) {                                               \
+  if (testing::find_program("tmux").empty()) {                                      \
     GTEST_SKIP() << "tmux is not installed: the terminal tests need it (apt-get " \
                     "install tmux)";                                              \
   }
@@ -122,10 +122,11 @@ bool folder_is_empty(const std::string& path) { return std::filesystem::is_empty
 // The capture reader itself: a wrong reading would let the terminal tests
 // compare the wrong colours.
 TEST(terminal_capture, reads_glyphs_and_sgr_colours_per_cell) {
-  const terminal_screen shown = testing::parse_capture(
+  const std::string captured =
       "\x1b[93m\x1b[46m┌─\x1b[0;5;30;47mA\x1b[38;2;255;85;0;48;5;12mB\x1b[39;49m \n"
-      "\x1b[1;97;104mx\x1b[22;25mé\n",
-      3, 6);
+      "\x1b[1;97;104mx\x1b[22;25mé\n";
+  const terminal_screen shown = testing::parse_capture(captured, 3, 6);
+  EXPECT_EQ(testing::without_escapes(captured), "┌─AB \nxé\n");
   EXPECT_EQ(shown.text(1, 1, 6), "┌─AB  ");
   EXPECT_EQ(shown.cell(1, 2).foreground, 11);
   EXPECT_EQ(shown.cell(1, 2).background, 6);

@@ -122,6 +122,20 @@ run_result run_program(const std::string& program, const std::vector<std::string
   return result;
 }
 
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  const std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string candidate = folders.substr(start, end - start) + "/" + name;
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
 std::string tervalis_binary() { return TERVALIS_BINARY; }
 std::string source_directory() { return TERVALIS_SOURCE_DIR; }
 

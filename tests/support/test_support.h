@@ -61,6 +61,11 @@ run_result run_program(const std::string& program, const std::vector<std::string
                        const std::string& directory,
                        const std::map<std::string, std::string>& environment = {});
 
+// The path of the program `name` in the first folder of PATH that holds
+// it, or "" when none does. Empty PATH entries (the current folder) are
+// passed over: the programs found are run from other folders.
+std::string find_program(const std::string& name);
+
 // The tervalis binary under test.
 std::string tervalis_binary();
 // The source tree (for examples and golden files).

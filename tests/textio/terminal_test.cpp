@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/tmux_terminal.h"
 #include "textio/cp437.h"
 #include "textio/palette.h"
 
@@ -594,36 +594,16 @@ TEST(TerminalInTmux, DISABLED_DrawTheSampleScreen) {
   ::_exit(0);
 }
 
-std::string shell_output(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    ::pclose(pipe);
-  }
-  return output;
-}
-
 TEST(TerminalTest, ARealTerminalShowsTheScreenWithoutScrolling) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux not installed";
-  const std::string tmux = "tmux -f /dev/null -L tervalis-terminal-test-" + std::to_string(::getpid());
-  const std::string program = own_binary() +
-                              " --gtest_filter=TerminalInTmux.DISABLED_DrawTheSampleScreen"
-                              " --gtest_also_run_disabled_tests --gtest_brief=1";
-  ASSERT_EQ(std::system((tmux + " new-session -d -x 80 -y 25 'env -u NO_COLOR -u COLORTERM TERM=screen " +
-                         program + "; sleep 60'")
-                            .c_str()),
-            0);
-  std::string plain;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    plain = shell_output(tmux + " capture-pane -p -N");
-    if (plain.find("=Z") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  const std::string styled = shell_output(tmux + " capture-pane -p -e -N");
-  const std::string cursor = shell_output(tmux + " display-message -p '#{cursor_y},#{cursor_x}'");
-  std::system((tmux + " kill-server").c_str());
+  if (testing::find_program("tmux").empty()) GTEST_SKIP() << "tmux not installed";
+  temporary_folder folder;
+  const testing::terminal_run run = testing::run_in_terminal(
+      own_binary(),
+      {"--gtest_filter=TerminalInTmux.DISABLED_DrawTheSampleScreen", "--gtest_also_run_disabled_tests",
+       "--gtest_brief=1"},
+      folder.path(), {{"TERM", "screen"}});
+  const std::string& styled = run.captured;
+  const std::string plain = testing::without_escapes(styled);
 
   std::vector<std::string> rows;
   for (std::size_t start = 0; start < plain.size();) {
@@ -639,7 +619,8 @@ TEST(TerminalTest, ARealTerminalShowsTheScreenWithoutScrolling) {
   EXPECT_NE(styled.find("\x1b[37m\x1b[41m" + std::string(73, ' ')), std::string::npos) << styled;
   EXPECT_NE(styled.find("\x1b[97m\x1b[42m" + std::string(79, '=') + "Z"), std::string::npos);
   EXPECT_NE(styled.find("\x1b[5m\x1b[31m\x1b[40m\u2190"), std::string::npos);
-  EXPECT_EQ(cursor, "11,39\n");
+  EXPECT_EQ(run.screen.cursor_row, 12);
+  EXPECT_EQ(run.screen.cursor_column, 40);
 }
 
 }  // namespace

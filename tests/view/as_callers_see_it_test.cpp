@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "screen/terminal_capture.h"
 #include "support/test_support.h"
+#include "support/tmux_terminal.h"
 #include "textio/screen.h"
 #include "view/display_file.h"
 #include "view/renderers.h"
@@ -21,24 +20,13 @@
 namespace tervalis::view {
 namespace {
 
+using tervalis::testing::find_program;
 using tervalis::testing::run_program;
 using tervalis::testing::run_result;
 using tervalis::testing::temporary_folder;
 using tervalis::testing::write_file;
 
 const std::string viewer = TERVALIS_VIEW_BINARY;
-
-// The absolute path of a program found on PATH, or empty.
-std::string find_program(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -164,7 +152,7 @@ struct terminal_case {
 };
 
 TEST(as_callers_see_it, report_in_tmux_shows_the_colours_of_each_terminal_mode) {
-  if (tervalis::testing::find_tmux().empty()) GTEST_SKIP() << "needs tmux";
+  if (find_program("tmux").empty()) GTEST_SKIP() << "needs tmux";
   using tervalis::testing::default_colour;
   using tervalis::testing::direct_colour;
   temporary_folder folder;

@@ -1,11 +1,10 @@
-#include "screen/terminal_capture.h"
-
-#include <unistd.h>
+#include "support/tmux_terminal.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "support/test_support.h"
 
@@ -91,6 +90,21 @@ void apply_sgr(terminal_cell& pen, std::string_view text) {
   }
 }
 
+// Whether the escape sequence at `start` (an ESC) is a CSI: ESC [
+// parameters, then a final byte.
+bool is_csi(std::string_view text, std::size_t start) {
+  return start + 1 < text.size() && text[start + 1] == '[';
+}
+
+// Where the escape sequence at `start` ends: a CSI after its final byte,
+// anything else after two bytes.
+std::size_t escape_sequence_end(std::string_view text, std::size_t start) {
+  if (!is_csi(text, start)) return start + 2;
+  std::size_t final_byte = start + 2;
+  while (final_byte < text.size() && !(text[final_byte] >= 0x40 && text[final_byte] <= 0x7E)) ++final_byte;
+  return final_byte + 1;
+}
+
 std::string shell_quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
@@ -145,15 +159,12 @@ terminal_screen parse_capture(std::string_view captured, int rows, int columns) 
       continue;
     }
     if (byte == 0x1B) {
-      // CSI: ESC [ parameters final-byte; only SGR ("m") matters here.
-      if (i + 1 < captured.size() && captured[i + 1] == '[') {
-        std::size_t end = i + 2;
-        while (end < captured.size() && !(captured[end] >= 0x40 && captured[end] <= 0x7E)) ++end;
-        if (end < captured.size() && captured[end] == 'm') apply_sgr(pen, captured.substr(i + 2, end - i - 2));
-        i = end + 1;
-      } else {
-        i += 2;
+      // Of the escape sequences only SGR (ESC [ parameters "m") matters here.
+      const std::size_t end = escape_sequence_end(captured, i);
+      if (is_csi(captured, i) && end <= captured.size() && captured[end - 1] == 'm') {
+        apply_sgr(pen, captured.substr(i + 2, end - i - 3));
       }
+      i = end;
       continue;
     }
     const int length = utf8_length(byte);
@@ -166,24 +177,23 @@ terminal_screen parse_capture(std::string_view captured, int rows, int columns) 
   return screen;
 }
 
-std::string find_tmux() {
-  const char* path = std::getenv("PATH");
-  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= directories.size()) {
-    std::size_t end = directories.find(':', start);
-    if (end == std::string::npos) end = directories.size();
-    const std::string candidate = directories.substr(start, end - start) + "/tmux";
-    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
+std::string without_escapes(std::string_view captured) {
+  std::string plain;
+  std::size_t i = 0;
+  while (i < captured.size()) {
+    if (captured[i] == 0x1B) {
+      i = escape_sequence_end(captured, i);
+    } else {
+      plain.push_back(captured[i++]);
+    }
   }
-  return "";
+  return plain;
 }
 
 terminal_run run_in_terminal(const std::string& program, const std::vector<std::string>& arguments,
                              const std::string& directory,
                              const std::map<std::string, std::string>& environment) {
-  const std::string tmux = find_tmux();
+  const std::string tmux = find_program("tmux");
   if (tmux.empty()) throw std::runtime_error("tmux is not installed");
   temporary_folder control;
   const std::string status_file = control.file("status");
@@ -222,6 +232,7 @@ terminal_run run_in_terminal(const std::string& program, const std::vector<std::
     captured = std::move(again);
   }
   result.screen = parse_capture(captured);
+  result.captured = std::move(captured);
   const std::string cursor = server.run({"display-message", "-p", "#{cursor_x} #{cursor_y}"}).output;
   const std::size_t blank = cursor.find(' ');
   result.screen.cursor_column = std::atoi(cursor.substr(0, blank).c_str()) + 1;

@@ -1,8 +1,8 @@
 // What a real terminal shows: the program run inside tmux in an 80x25
 // window, the pane read back with `tmux capture-pane -e` and parsed into
 // cells with their colours, so that tests compare cells, not escape strings.
-#ifndef TERVALIS_TESTS_SCREEN_TERMINAL_CAPTURE_H
-#define TERVALIS_TESTS_SCREEN_TERMINAL_CAPTURE_H
+#ifndef TERVALIS_TESTS_SUPPORT_TMUX_TERMINAL_H
+#define TERVALIS_TESTS_SUPPORT_TMUX_TERMINAL_H
 
 #include <map>
 #include <string>
@@ -38,18 +38,21 @@ struct terminal_screen {
 // cells it does not cover stay blank in the default colours.
 terminal_screen parse_capture(std::string_view captured, int rows = 25, int columns = 80);
 
-// The tmux program on PATH, or "" when there is none.
-std::string find_tmux();
+// The capture without its escape sequences: what `capture-pane -p -N`
+// prints without -e, cells the program never wrote left out.
+std::string without_escapes(std::string_view captured);
 
 struct terminal_run {
   int exit_status = -1;
-  terminal_screen screen;
+  terminal_screen screen;  // with the cursor
+  std::string captured;    // the pane as `capture-pane -e -p -N` wrote it
 };
 
 // Runs `program` with `arguments` in `directory` inside a fresh tmux server
 // (private socket) in an 80x25 window, with TERM=xterm-256color, NO_COLOR
 // and COLORTERM removed and then `environment` applied, waits until it has
-// exited and the pane is still, and reads the pane and its cursor.
+// exited and the pane is still, and reads the pane and its cursor. Throws
+// std::runtime_error when tmux is not on PATH (see find_program).
 terminal_run run_in_terminal(const std::string& program, const std::vector<std::string>& arguments,
                              const std::string& directory,
                              const std::map<std::string, std::string>& environment = {});

@@ -61,27 +61,11 @@ void append_rgb(std::string& out, std::uint32_t rgb) {
   append_decimal(out, rgb & 0xFF);
 }
 
-// The SGR sequence that sets every property of an attribute from scratch:
-// blink (bit 7), background (bits 4-6) and foreground (bits 0-3).
-std::string select_graphic_rendition(std::uint8_t attribute, colour_mode colours) {
-  const unsigned foreground = attribute & 0x0F;
-  const unsigned background = (attribute >> 4) & 0x07;
-  std::string out = "\x1b[0";
-  if ((attribute & 0x80) != 0) out += ";5";
-  if (colours == colour_mode::ansi16) {
-    const unsigned ansi_foreground = cga_to_ansi[foreground];
-    out.push_back(';');
-    append_decimal(out, ansi_foreground < 8 ? 30 + ansi_foreground : 90 + ansi_foreground - 8);
-    out.push_back(';');
-    append_decimal(out, 40 + cga_to_ansi[background]);
-  } else if (colours == colour_mode::truecolor) {
-    out += ";38;2;";
-    append_rgb(out, vga_rgb[foreground]);
-    out += ";48;2;";
-    append_rgb(out, vga_rgb[background]);
-  }
-  out.push_back('m');
-  return out;
+// A CGA colour as an ANSI SGR number: `base` (30 foreground, 40
+// background) plus 0-7, or base + 60 plus 0-7 for the bright colours.
+void append_ansi_colour(std::string& out, int cga_colour, unsigned base) {
+  const unsigned ansi = cga_to_ansi[static_cast<std::size_t>(cga_colour)];
+  append_decimal(out, ansi < 8 ? base + ansi : base + 60 + ansi - 8);
 }
 
 // Writes all of `bytes`, riding out interruptions and a full non-blocking
@@ -104,6 +88,24 @@ bool write_all(int output, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string select_graphic_rendition(int foreground, int background, bool blink, colour_mode colours) {
+  std::string out = "\x1b[0";
+  if (blink) out += ";5";
+  if (colours == colour_mode::ansi16) {
+    out.push_back(';');
+    append_ansi_colour(out, foreground, 30);
+    out.push_back(';');
+    append_ansi_colour(out, background, 40);
+  } else if (colours == colour_mode::truecolor) {
+    out += ";38;2;";
+    append_rgb(out, vga_rgb[static_cast<std::size_t>(foreground)]);
+    out += ";48;2;";
+    append_rgb(out, vga_rgb[static_cast<std::size_t>(background)]);
+  }
+  out.push_back('m');
+  return out;
+}
 
 terminal_settings settings_for_standard_output() {
   terminal_settings settings;
@@ -174,9 +176,10 @@ struct terminal_renderer::state {
   }
 
   void start() {
+    // Attribute bits: blink 7, background 4-6, foreground 0-3.
     for (int attribute = 0; attribute < 256; ++attribute) {
-      rendition[attribute] =
-          select_graphic_rendition(static_cast<std::uint8_t>(attribute), settings.colours);
+      rendition[attribute] = select_graphic_rendition(attribute & 0x0F, (attribute >> 4) & 0x07,
+                                                      (attribute & 0x80) != 0, settings.colours);
     }
     out.reserve(64 * 1024);
     emit(clear_terminal);

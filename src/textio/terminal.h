@@ -64,6 +64,14 @@ class terminal_renderer {
 // The final screen as plain UTF-8 text, as printed when not live.
 std::string screen_as_text(const screen& model);
 
+// The SGR sequence that sets every property of a cell from scratch, so that
+// nothing of the previous run lingers: reset, blink (5) when `blink`, then
+// the CGA colours 0-15 as ANSI numbers (the bright ones from 90 and 100) or
+// as VGA palette RGB; no colour at all for colour_mode::none. Red blinking
+// on green in ANSI colours is "\x1b[0;5;31;42m". Bright backgrounds (8-15)
+// are for ice colours; the screen model's are 0-7.
+std::string select_graphic_rendition(int foreground, int background, bool blink, colour_mode colours);
+
 }  // namespace tervalis
 
 #endif

@@ -67,6 +67,7 @@ TEST(render_for_terminal, sets_each_run_in_its_colours) {
       {"@XCEx", colour_mode::ansi16, true, "\x1b[0;93;101mx\x1b[0m\n"},
       {"@X3Ex", colour_mode::truecolor, false, "\x1b[0;38;2;255;255;85;48;2;0;170;170mx\x1b[0m\n"},
       {"@X0Cx", colour_mode::truecolor, false, "\x1b[0;38;2;255;85;85;48;2;0;0;0mx\x1b[0m\n"},
+      {"@XCEx", colour_mode::truecolor, true, "\x1b[0;38;2;255;255;85;48;2;255;85;85mx\x1b[0m\n"},
       {"@X3E\xC9\r\n\r\n", colour_mode::none, false, "╔\n\n"},
       {"\r\n", colour_mode::ansi16, false, "\n"},
   };

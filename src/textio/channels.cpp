@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -203,12 +202,7 @@ bool channel_number_valid(int number) { return number >= first_channel && number
 
 }  // namespace
 
-channel_table::channel_table() {
-  // Writing to a closed pipe or past the file size limit must come back as
-  // a failed write (a numbered error), not end the process.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-}
+channel_table::channel_table() = default;
 
 channel_table::~channel_table() {
   for (int number = first_channel; number <= last_channel; ++number) {

@@ -10,6 +10,10 @@
 // unread, so the file is at its end afterwards. An LF not after CR is data,
 // and a CR directly after such a stored LF is data too. NUL bytes are
 // dropped. Reading at the end raises 62.
+//
+// A write to a pipe without a reader or past the file size limit comes back
+// as a numbered error only while the process ignores SIGPIPE and SIGXFSZ;
+// the program's entry sets that once for the whole run.
 #ifndef TERVALIS_TEXTIO_CHANNELS_H
 #define TERVALIS_TEXTIO_CHANNELS_H
 

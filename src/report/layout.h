@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "textio/channels.h"
 #include "textio/clock.h"
 
 namespace tervalis {
@@ -38,6 +39,11 @@ struct frame_lines {
 const frame_lines& mail_run_frame();
 const frame_lines& newsgroup_frame();
 const frame_lines& posting_frame();
+
+// The heading of a table on `channel`: the section title line (see
+// section_title_line), the three frame lines and an empty line.
+void write_table_heading(channel_table& files, int channel, std::string_view title_literal,
+                         const clock_source& clock, const frame_lines& frame);
 
 // UTF-8 text with box characters to code page 437 bytes (for the literals
 // above; every character must have a code page 437 byte).

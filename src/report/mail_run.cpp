@@ -148,12 +148,7 @@ void mail_run_section(run_context& context, std::int32_t lines_to_skip) {
   channel_table& files = context.files;
   const int report = mail_run_report_channel;
   files.write_line(report, "");
-  files.write_line(report, section_title_line(mail_run_title, context.clock));
-  const frame_lines& frame = mail_run_frame();
-  files.write_line(report, frame.top);
-  files.write_line(report, frame.heading);
-  files.write_line(report, frame.bottom);
-  files.write_line(report, "");
+  write_table_heading(files, report, mail_run_title, context.clock, mail_run_frame());
 
   // Only the last lines of the log are listed.
   for (std::int32_t skipped = 0; skipped < lines_to_skip; ++skipped) files.read_line(net_channel);

@@ -52,12 +52,7 @@ std::string newsgroup_row(std::string_view block) {
 
 void newsgroup_directory(run_context& context) {
   channel_table& files = context.files;
-  const frame_lines& frame = newsgroup_frame();
-  files.write_line(report_channel, section_title_line(newsgroup_title, context.clock));
-  files.write_line(report_channel, frame.top);
-  files.write_line(report_channel, frame.heading);
-  files.write_line(report_channel, frame.bottom);
-  files.write_line(report_channel, "");
+  write_table_heading(files, report_channel, newsgroup_title, context.clock, newsgroup_frame());
 
   // One buffer for every block: a read that falls short leaves the bytes it
   // does not reach as the previous block had them.

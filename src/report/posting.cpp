@@ -37,37 +37,34 @@ void write_report_lines(channel_table& files, std::initializer_list<std::string_
 }
 
 void write_header(run_context& context) {
-  const frame_lines& frame = posting_frame();
-  write_report_lines(context.files, {"", "", section_title_line(posting_title, context.clock), frame.top,
-                                     frame.heading, frame.bottom, ""});
+  write_report_lines(context.files, {"", ""});
+  write_table_heading(context.files, report_channel, posting_title, context.clock, posting_frame());
+}
+
+// Writes the section's last lines, shows `message` at row 8, column 4 in
+// 14 on 4, leaves the cursor at row 22 in 7 on 0 and ends the run.
+[[noreturn]] void finish_section(run_context& context, std::initializer_list<std::string_view> last_lines,
+                                 std::string_view message) {
+  write_report_lines(context.files, last_lines);
+  screen& display = context.display;
+  display.place_cursor(8, 4);
+  display.set_colours(14, 4);
+  display.show_text(message, true);
+  display.place_cursor(22, 1);
+  display.set_colours(7, 0);
+  end_the_run(context.files, exit_completed);
 }
 
 [[noreturn]] void finish_without_messages(run_context& context) {
-  channel_table& files = context.files;
-  write_report_lines(files, {rule_line(), no_messages_line, rule_line(), "", "", footer_line()});
-
-  screen& display = context.display;
-  display.place_cursor(8, 4);
-  display.set_colours(14, 4);
-  display.show_text("No messages imported on last mail run", true);
-  display.place_cursor(22, 1);
-  display.set_colours(7, 0);
-  end_the_run(files, exit_completed);
+  finish_section(context, {rule_line(), no_messages_line, rule_line(), "", "", footer_line()},
+                 "No messages imported on last mail run");
 }
 
 [[noreturn]] void finish_with_total(run_context& context, std::int32_t message_total) {
-  channel_table& files = context.files;
-  write_report_lines(files, {"", "", messages_heading, rule_line(),
-                             join_all({total_label, number_text(message_total), "@X07"}), rule_line(), "", "",
-                             footer_line()});
-
-  screen& display = context.display;
-  display.set_colours(14, 4);
-  display.place_cursor(8, 4);
-  display.show_text("Posting entries complete", true);
-  display.set_colours(7, 0);
-  display.place_cursor(22, 1);
-  end_the_run(files, exit_completed);
+  finish_section(context,
+                 {"", "", messages_heading, rule_line(), join_all({total_label, number_text(message_total), "@X07"}),
+                  rule_line(), "", "", footer_line()},
+                 "Posting entries complete");
 }
 
 }  // namespace

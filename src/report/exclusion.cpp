@@ -17,7 +17,10 @@ bool same_file(const exclusion_list& list, const struct stat& info) {
          list.modified.tv_sec == info.st_mtim.tv_sec && list.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-void remember_identity(exclusion_list& list, const struct stat& info) {
+void remember_identity(exclusion_list& list, const std::string& dos_name, const std::string& path,
+                       const struct stat& info) {
+  list.dos_name = dos_name;
+  list.resolved_path = path;
   list.device = static_cast<std::uint64_t>(info.st_dev);
   list.inode = static_cast<std::uint64_t>(info.st_ino);
   list.size = info.st_size;
@@ -29,7 +32,8 @@ void remember_identity(exclusion_list& list, const struct stat& info) {
 // cannot be read, the lines before it still answer: a scan from the top
 // would have stopped at such a line only when it had not matched earlier.
 // The list then stays unloaded, so the next test reads the file again.
-bool load_and_test(run_context& context, const std::string& upper_cased_candidate, const struct stat* identity) {
+bool load_and_test(run_context& context, const std::string& upper_cased_candidate, const std::string& path,
+                   const struct stat* identity) {
   exclusion_list& list = context.exclusions;
   list.loaded = false;
   list.upper_cased_names.clear();
@@ -46,7 +50,7 @@ bool load_and_test(run_context& context, const std::string& upper_cased_candidat
   }
   context.files.close(exclusion_channel);
   if (identity != nullptr) {
-    remember_identity(list, *identity);
+    remember_identity(list, context.config.exclusion_file(), path, *identity);
     list.loaded = true;
   }
   return list.upper_cased_names.count(upper_cased_candidate) != 0;
@@ -58,19 +62,23 @@ bool is_excluded(run_context& context, std::string_view candidate) {
   const std::string upper_cased_candidate = upper_case(candidate);
   exclusion_list& list = context.exclusions;
 
-  std::string path;
   struct stat info;
+  // The common case, one stat: the file loaded last is still there as it was.
+  // Resolving the DOS name takes a stat per path component, which would
+  // cost more than the test itself on every candidate.
+  if (list.loaded && list.dos_name == context.config.exclusion_file() &&
+      ::stat(list.resolved_path.c_str(), &info) == 0 && same_file(list, info)) {
+    return list.upper_cased_names.count(upper_cased_candidate) != 0;
+  }
+  std::string path;
   const bool identified = try_resolve_dos_path(context.config.exclusion_file(), path) &&
                           ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   if (!identified) {
     // Let the open raise what the file layer gives for this name; should it
     // open after all, the file is read without being remembered.
-    return load_and_test(context, upper_cased_candidate, nullptr);
+    return load_and_test(context, upper_cased_candidate, path, nullptr);
   }
-  if (list.loaded && same_file(list, info)) {
-    return list.upper_cased_names.count(upper_cased_candidate) != 0;
-  }
-  return load_and_test(context, upper_cased_candidate, &info);
+  return load_and_test(context, upper_cased_candidate, path, &info);
 }
 
 }  // namespace tervalis

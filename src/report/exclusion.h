@@ -28,6 +28,11 @@ struct run_context;
 struct exclusion_list {
   bool loaded = false;
   std::unordered_set<std::string> upper_cased_names;
+  // The configured DOS name and the POSIX path it resolved to when the file
+  // was loaded: the tests after it stat that path and do not resolve the
+  // same name again.
+  std::string dos_name;
+  std::string resolved_path;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = -1;

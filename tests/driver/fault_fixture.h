@@ -90,6 +90,17 @@ inline std::string screen_text_for(int number) {
   return "Unknown error code [ " + digits + " ] please notify author";
 }
 
+inline int rows_starting_with(const std::vector<std::string>& screen, const std::string& text) {
+  int count = 0;
+  for (const std::string& row : screen) count += row.rfind(text, 0) == 0;
+  return count;
+}
+
+// How many error screens the screen shows (their first rows).
+inline int error_screens(const std::vector<std::string>& screen) {
+  return rows_starting_with(screen, "Error code [") + rows_starting_with(screen, "Unknown error code [");
+}
+
 }  // namespace tervalis::testing
 
 #endif

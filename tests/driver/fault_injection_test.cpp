@@ -456,15 +456,11 @@ TEST(FaultInjection, EveryFaultEndsInItsNumberedErrorOrTheSpecifiedResult) {
         }
         // The standard text starts a new screen line; what was on the
         // screen stays around it.
-        bool matched = false;
-        for (int number : c.numbers) {
-          for (const std::string& row : outcome.screen) matched = matched || row.rfind(standard_texts.at(number), 0) == 0;
-        }
-        EXPECT_TRUE(matched) << outcome.result.output;
+        int standard_text_rows = 0;
+        for (int number : c.numbers) standard_text_rows += rows_starting_with(outcome.screen, standard_texts.at(number));
+        EXPECT_EQ(standard_text_rows, 1) << outcome.result.output;
         // The trap ran once: at most one error screen.
-        int error_screens = 0;
-        for (const std::string& row : outcome.screen) error_screens += row.rfind("Error code [", 0) == 0;
-        EXPECT_LE(error_screens, 1);
+        EXPECT_LE(error_screens(outcome.screen), 1);
         break;
       }
     }

@@ -123,16 +123,6 @@ bool is_prefix(const std::string& prefix, const std::string& whole) {
   return prefix.size() <= whole.size() && whole.compare(0, prefix.size(), prefix) == 0;
 }
 
-int rows_starting_with(const std::vector<std::string>& screen, const std::string& text) {
-  int count = 0;
-  for (const std::string& row : screen) count += row.rfind(text, 0) == 0;
-  return count;
-}
-
-int error_screens(const std::vector<std::string>& screen) {
-  return rows_starting_with(screen, "Error code [") + rows_starting_with(screen, "Unknown error code [");
-}
-
 constexpr std::size_t leading_block = 450;
 constexpr std::size_t record_block = 252;
 

@@ -1,5 +1,5 @@
-// Line reading and the end test over arbitrary bytes, against the rules
-// worked out byte by byte. The first byte can put the bytes behind a long
+// Line reading, skipping and the end test over arbitrary bytes, against the
+// rules worked out byte by byte. The first byte can put the bytes behind a long
 // filler, so that they straddle the file layer's fetch boundaries.
 #include <cstdint>
 #include <string>
@@ -46,14 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (at_end != (index == expected.lines.size() && !expected.too_long))
       fuzzing::property_failed("the end test disagrees with the rules");
     if (at_end) break;
+    // Every third line is skipped: skipping must take the same bytes.
+    const bool skipping = index % 3 == 2;
     std::string line;
     try {
-      line = files.read_line(1);
+      if (skipping) {
+        files.skip_line(1);
+      } else {
+        line = files.read_line(1);
+      }
     } catch (const dos_error& error) {
       if (error.number() == out_of_string_space && expected.too_long && index == expected.lines.size()) break;
       fuzzing::property_failed("line reading raised an unexpected error");
     }
-    if (index >= expected.lines.size() || line != expected.lines[index])
+    if (index >= expected.lines.size() || (!skipping && line != expected.lines[index]))
       fuzzing::property_failed("a line differs from the rules");
     ++index;
   }

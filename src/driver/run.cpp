@@ -29,7 +29,7 @@ std::int32_t count_lines(channel_table& files, const std::string& path, int chan
   files.open(path, channel, open_mode::reading);
   std::int32_t count = 0;
   while (!files.at_end(channel)) {
-    files.read_line(channel);
+    files.skip_line(channel);
     count = wrapping_add_32(count, 1);
   }
   files.close(channel);

@@ -151,7 +151,7 @@ void mail_run_section(run_context& context, std::int32_t lines_to_skip) {
   write_table_heading(files, report, mail_run_title, context.clock, mail_run_frame());
 
   // Only the last lines of the log are listed.
-  for (std::int32_t skipped = 0; skipped < lines_to_skip; ++skipped) files.read_line(net_channel);
+  for (std::int32_t skipped = 0; skipped < lines_to_skip; ++skipped) files.skip_line(net_channel);
 
   mail_run_totals totals;
   while (!files.at_end(net_channel)) {

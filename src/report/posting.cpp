@@ -108,7 +108,7 @@ void posting_section(run_context& context) {
   files.open(context.config.post_log(), post_log_channel, open_mode::reading);
   write_header(context);
 
-  for (int line = 0; line < header_lines; ++line) files.read_line(post_log_channel);
+  for (int line = 0; line < header_lines; ++line) files.skip_line(post_log_channel);
   if (files.at_end(post_log_channel)) finish_without_messages(context);
 
   // 32 bits, like the mail-run totals; the sum wraps without a test.

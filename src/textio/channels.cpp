@@ -361,23 +361,38 @@ std::string collect_line(channel& file) {
 
 }  // namespace
 
-std::string channel_table::read_line(int number) {
-  channel& file = open_channel(channels_, number);
+namespace {
+
+// The channel's next line when it is the common one: plain bytes, then CR
+// LF, all among the stored bytes. Takes it and gives its bytes, or takes
+// nothing and gives false. Raises 62 at the end; store[next] is there after.
+bool take_common_line(channel& file, std::string_view& line) {
   if (file.mode != open_mode::reading) raise_error(input_past_end_of_file);
   if (!next_byte_ready(file) || file.store[file.next] == end_of_file_mark) raise_error(input_past_end_of_file);
-
-  // The common line: plain bytes, then CR LF, all among the stored bytes.
   const char* begin = file.store.get() + file.next;
   const char* end = file.store.get() + file.stored_end;
   const char* stop = find_special_byte(begin, end);
   std::size_t count = static_cast<std::size_t>(stop - begin);
-  if (end - stop >= 2 && stop[0] == carriage_return && stop[1] == line_feed && count <= max_text_length) {
-    file.next += count + 2;
-    reveal(file, file.next - 1);
-    return std::string(begin, count);
-  }
+  if (end - stop < 2 || stop[0] != carriage_return || stop[1] != line_feed || count > max_text_length) return false;
+  file.next += count + 2;
+  reveal(file, file.next - 1);
+  line = std::string_view(begin, count);
+  return true;
+}
 
+}  // namespace
+
+std::string channel_table::read_line(int number) {
+  channel& file = open_channel(channels_, number);
+  std::string_view line;
+  if (take_common_line(file, line)) return std::string(line);
   return collect_line(file);
+}
+
+void channel_table::skip_line(int number) {
+  channel& file = open_channel(channels_, number);
+  std::string_view line;
+  if (!take_common_line(file, line)) collect_line(file);
 }
 
 bool channel_table::at_end(int number) {

@@ -64,6 +64,10 @@ class channel_table {
   // would exceed the longest text.
   std::string read_line(int channel);
 
+  // Reads the next line as read_line does, with the same errors, and throws
+  // it away: counting and skipping lines need not keep them.
+  void skip_line(int channel);
+
   // True when no byte remains or the next byte is 26. Reads nothing away.
   // 54 on a channel open for writing or appending; 52 when not open.
   bool at_end(int channel);

@@ -38,6 +38,25 @@ std::vector<std::string> lines_of_file(const std::string& bytes) {
   return read_every_line(files, 1);
 }
 
+// The second, fourth, ... lines, the others skipped; then skipping at the
+// end raises 62 as reading does.
+std::vector<std::string> lines_left_after_skipping(const std::string& bytes) {
+  temporary_folder folder;
+  write_file(folder.file("input"), bytes);
+  channel_table files;
+  files.open(folder.file("input"), 1, open_mode::reading);
+  std::vector<std::string> kept;
+  for (std::size_t index = 0; !files.at_end(1); ++index) {
+    if (index % 2 == 0) {
+      files.skip_line(1);
+    } else {
+      kept.push_back(files.read_line(1));
+    }
+  }
+  EXPECT_EQ(raised_error([&] { files.skip_line(1); }), 62);
+  return kept;
+}
+
 TEST(Channels, LineReadingSplitsBytesLikeDos) {
   struct fixture {
     std::string bytes;
@@ -69,6 +88,9 @@ TEST(Channels, LineReadingSplitsBytesLikeDos) {
   };
   for (const fixture& entry : cases) {
     EXPECT_EQ(lines_of_file(entry.bytes), entry.lines) << ::testing::PrintToString(entry.bytes);
+    std::vector<std::string> every_second;
+    for (std::size_t index = 1; index < entry.lines.size(); index += 2) every_second.push_back(entry.lines[index]);
+    EXPECT_EQ(lines_left_after_skipping(entry.bytes), every_second) << ::testing::PrintToString(entry.bytes);
     // The same bytes straddling the point where reading fetches more of the
     // file, at every offset, behind whole lines.
     for (std::size_t inside = 1; inside < entry.bytes.size(); ++inside) {
@@ -109,6 +131,8 @@ TEST(Channels, LineLongerThanTheLongestTextIsOutOfStringSpace) {
   channel_table files;
   files.open(folder.file("long"), 1, open_mode::reading);
   EXPECT_EQ(raised_error([&] { files.read_line(1); }), 14);
+  files.open(folder.file("long"), 2, open_mode::reading);
+  EXPECT_EQ(raised_error([&] { files.skip_line(2); }), 14);
 }
 
 TEST(Channels, WritingDiscardsOldContentAndAddsNothingAtClose) {

@@ -94,11 +94,11 @@ void draw_frame(screen& display, const panel_parameters& p) {
 }
 
 void fill_interior(screen& display, const panel_parameters& p) {
-  // A width below 1 asks for a negative count of blanks: error 5.
-  const std::string interior = blanks(p.width - 1);
   for (int row = plus(p.top_row, 1); row <= p.bottom_row; ++row) {
     display.place_cursor(row, plus(p.left_column, 1));
-    display.show_text(interior, true);
+    // A width below 1 asks for a negative count of blanks: error 5, but
+    // only once there is an interior row to fill.
+    display.show_text(blanks(p.width - 1), true);
   }
 }
 

@@ -351,5 +351,18 @@ TEST(panel, positions_off_the_screen_raise_error_5) {
   }
 }
 
+TEST(panel, a_fill_without_interior_rows_shows_no_blanks_and_raises_nothing) {
+  // Width 0 (left column 80 corrects any width to 0) would need a negative
+  // count of blanks, but with the bottom row not below the top row there is
+  // no row to fill.
+  for (panel_parameters parameters : {plain_panel(3, 0, 3, 3), plain_panel(6, 5, 4, 80)}) {
+    screen display;
+    EXPECT_EQ(raised_error([&] { panel(display, parameters); }), 0)
+        << parameters.top_row << " " << parameters.width << " " << parameters.bottom_row;
+    EXPECT_EQ(display.foreground(), 7);
+    EXPECT_EQ(display.background(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace tervalis

@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -27,11 +28,8 @@ constexpr int internal_error = 51;
 // The number of lines the line reading finds, read on `channel` and closed.
 std::int32_t count_lines(channel_table& files, const std::string& path, int channel) {
   files.open(path, channel, open_mode::reading);
-  std::int32_t count = 0;
-  while (!files.at_end(channel)) {
-    files.skip_line(channel);
-    count = wrapping_add_32(count, 1);
-  }
+  // Counted in 32 bits, wrapping like every other count.
+  const auto count = static_cast<std::int32_t>(files.skip_lines(channel, std::numeric_limits<std::int64_t>::max()));
   files.close(channel);
   return count;
 }

@@ -150,8 +150,9 @@ void mail_run_section(run_context& context, std::int32_t lines_to_skip) {
   files.write_line(report, "");
   write_table_heading(files, report, mail_run_title, context.clock, mail_run_frame());
 
-  // Only the last lines of the log are listed.
-  for (std::int32_t skipped = 0; skipped < lines_to_skip; ++skipped) files.skip_line(net_channel);
+  // Only the last lines of the log are listed. Skipping past the end raises
+  // 62, as reading would.
+  if (files.skip_lines(net_channel, lines_to_skip) < lines_to_skip) files.skip_line(net_channel);
 
   mail_run_totals totals;
   while (!files.at_end(net_channel)) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -63,6 +64,9 @@ struct channel {
   std::array<char, channel_buffer_size> output{};
   std::size_t output_fill = 0;
   bool cut_pending = false;  // open for writing: old content not yet discarded
+  // The same file has been open for reading on another channel meanwhile;
+  // only then must a write look for readers whose read-ahead it outdates.
+  bool read_elsewhere = false;
 };
 
 namespace {
@@ -73,39 +77,76 @@ bool is_special_byte(char byte) {
   return byte == carriage_return || byte == line_feed || byte == end_of_file_mark || byte == '\0';
 }
 
-// The first byte in [begin, end) that line reading must look at (CR, LF, 26,
-// NUL), or end. Lines are scanned many bytes at a time: a NET file of a
-// million lines must read in a few hundredths of a second.
+// One bit for each of the 16 bytes at `bytes` that line reading may have to
+// look at: every byte up to 26, which takes in CR, LF, NUL and 26 (a tab or
+// another control byte then turns out to be plain). `carriage_returns` gets
+// the bits of the CRs alone. Lines are scanned many bytes at a time: a NET
+// file of a million lines must read in a few hundredths of a second.
+unsigned control_bits(const char* bytes, unsigned& carriage_returns) {
+#if defined(__SSE2__)
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i up_to_26 = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(end_of_file_mark)), chunk);
+  carriage_returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(carriage_return))));
+  return static_cast<unsigned>(_mm_movemask_epi8(up_to_26));
+#else
+  unsigned controls = 0;
+  carriage_returns = 0;
+  for (unsigned index = 0; index < 16; ++index) {
+    if (static_cast<unsigned char>(bytes[index]) <= end_of_file_mark) controls |= 1u << index;
+    if (bytes[index] == carriage_return) carriage_returns |= 1u << index;
+  }
+  return controls;
+#endif
+}
+
+// The first byte in [begin, end) that line reading must look at, or end.
 const char* find_special_byte(const char* begin, const char* end) {
   const char* position = begin;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time; only bytes below 32 need a closer look.
-  const __m128i highest_control = _mm_set1_epi8(31);
-  while (end - position >= 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(position));
-    __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_control), bytes);
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(controls)); mask != 0; mask &= mask - 1) {
-      const char* candidate = position + __builtin_ctz(mask);
-      if (is_special_byte(*candidate)) return candidate;
+  unsigned carriage_returns;
+  for (; end - position >= 16; position += 16) {
+    for (unsigned controls = control_bits(position, carriage_returns); controls != 0; controls &= controls - 1) {
+      const char* control = position + std::countr_zero(controls);
+      if (is_special_byte(*control)) return control;
     }
-    position += 16;
   }
-#else
-  // Eight bytes at a time; only bytes below 32 need a closer look.
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  while (end - position >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, position, sizeof word);
-    if (((word - ones * 32) & ~word & (ones * 128)) != 0) {
-      for (int index = 0; index < 8; ++index) {
-        if (is_special_byte(position[index])) return position + index;
-      }
-    }
-    position += 8;
-  }
-#endif
   while (position < end && !is_special_byte(*position)) ++position;
   return position;
+}
+
+constexpr std::size_t block_size = 64;
+
+// The control bytes (see control_bits) and the CRs among the 64 bytes at
+// `bytes`, a bit each.
+struct block_bits {
+  std::uint64_t controls = 0;
+  std::uint64_t carriage_returns = 0;
+};
+
+block_bits bits_of_block(const char* bytes) {
+  block_bits bits;
+  for (unsigned part = 0; part < block_size / 16; ++part) {
+    unsigned carriage_returns;
+    const unsigned controls = control_bits(bytes + 16 * part, carriage_returns);
+    bits.controls |= static_cast<std::uint64_t>(controls) << (16 * part);
+    bits.carriage_returns |= static_cast<std::uint64_t>(carriage_returns) << (16 * part);
+  }
+  return bits;
+}
+
+// The number of bits set, without needing an instruction for it.
+int bit_count(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ULL;
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+}
+
+// The bits of the block starting at store index `block` that stand at or
+// after index `first`.
+std::uint64_t bits_from(std::size_t first, std::size_t block) {
+  if (first <= block) return ~std::uint64_t{0};
+  if (first - block >= block_size) return 0;
+  return ~std::uint64_t{0} << (first - block);
 }
 
 std::size_t round_up_to_buffer(std::size_t count) {
@@ -154,11 +195,6 @@ void forget_read_ahead(channel& file) {
   if (::lseek(file.descriptor, window_offset, SEEK_SET) < 0) return;
   file.stored_end = file.window_end;
   file.stored_end_offset = window_offset;
-}
-
-void append_to_line(std::string& line, const char* bytes, std::size_t count) {
-  if (line.size() + count > max_text_length) raise_error(out_of_string_space);
-  line.append(bytes, count);
 }
 
 bool is_directory_missing(const std::string& path) {
@@ -238,10 +274,10 @@ void channel_table::open(std::string_view path, int number, open_mode mode) {
     if (S_ISDIR(information.st_mode)) raise_error(path_file_access_error);
     opened->identity = {information.st_dev, information.st_ino};
     opened->regular_file = S_ISREG(information.st_mode);
-    if (mode != open_mode::reading) {
-      for (const auto& other : channels_) {
-        if (other && other->identity == opened->identity) raise_error(file_already_open);
-      }
+    for (const auto& other : channels_) {
+      if (!other || other->identity != opened->identity) continue;
+      if (mode != open_mode::reading) raise_error(file_already_open);
+      if (other->mode != open_mode::reading) other->read_elsewhere = true;
     }
     if (mode == open_mode::writing) opened->cut_pending = opened->regular_file;
     if (mode == open_mode::appending) position_for_appending(*opened, information.st_size);
@@ -276,7 +312,7 @@ int write_out(channel_slots& channels, channel& file) {
       error = disk_full;
     }
   }
-  if (changed && file.regular_file) {
+  if (changed && file.regular_file && file.read_elsewhere) {
     for (auto& other : channels) {
       if (other && other.get() != &file && other->mode == open_mode::reading && other->identity == file.identity)
         forget_read_ahead(*other);
@@ -317,10 +353,35 @@ void channel_table::close_all() {
 
 namespace {
 
+// Where collect_line puts a line's bytes: kept for reading, only counted for
+// skipping, so that a skipped line fails at the very byte a read one does.
+class kept_line {
+ public:
+  void add(const char* bytes, std::size_t count) {
+    if (text_.size() + count > max_text_length) raise_error(out_of_string_space);
+    text_.append(bytes, count);
+  }
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+class counted_line {
+ public:
+  void add(const char*, std::size_t count) {
+    if (length_ + count > max_text_length) raise_error(out_of_string_space);
+    length_ += count;
+  }
+
+ private:
+  std::size_t length_ = 0;
+};
+
 // Line reading with every rule (NUL, LF as data, a line over the longest
 // text, the end of the stored bytes); store[next] is there and is not 26.
-std::string collect_line(channel& file) {
-  std::string line;
+template <typename line_sink>
+void collect_line(channel& file, line_sink& line) {
   // A CR directly after a line feed kept as data is data too.
   bool after_stored_line_feed = false;
   while (next_byte_ready(file)) {
@@ -329,7 +390,7 @@ std::string collect_line(channel& file) {
     const char* stop = find_special_byte(begin, end);
     std::size_t count = static_cast<std::size_t>(stop - begin);
     if (count > 0) {
-      append_to_line(line, begin, count);
+      line.add(begin, count);
       after_stored_line_feed = false;
       file.next += count;
     }
@@ -348,7 +409,7 @@ std::string collect_line(channel& file) {
       continue;
     }
     if (byte == line_feed || after_stored_line_feed) {
-      append_to_line(line, &byte, 1);
+      line.add(&byte, 1);
       after_stored_line_feed = byte == line_feed;
       continue;
     }
@@ -356,12 +417,7 @@ std::string collect_line(channel& file) {
     if (next_byte_ready(file) && file.store[file.next] == line_feed) ++file.next;
     break;
   }
-  return line;
 }
-
-}  // namespace
-
-namespace {
 
 // The channel's next line when it is the common one: plain bytes, then CR
 // LF, all among the stored bytes. Takes it and gives its bytes, or takes
@@ -380,26 +436,94 @@ bool take_common_line(channel& file, std::string_view& line) {
   return true;
 }
 
+void skip_one_line(channel& file) {
+  std::string_view line;
+  if (take_common_line(file, line)) return;
+  counted_line skipped;
+  collect_line(file, skipped);
+}
+
+// Takes whole common lines from the stored bytes, at most `most`, and gives
+// how many: plain bytes, CR LF, no longer than the longest text. Stops
+// before any other line (and near the end of the stored bytes), which
+// skip_one_line then takes with every rule. A block of 64 bytes is looked
+// at in one go, so a line costs little beyond its bytes. store[next] is
+// there and is not 26.
+std::int64_t take_common_lines(channel& file, std::int64_t most) {
+  const char* store = file.store.get();
+  const std::size_t stored_end = file.stored_end;
+  std::size_t line_start = file.next;
+  std::int64_t taken = 0;
+  bool stopped = false;
+  for (std::size_t block = line_start - line_start % block_size;
+       !stopped && taken < most && block + block_size <= stored_end; block += block_size) {
+    const block_bits bits = bits_of_block(store + block);
+    std::uint64_t unseen = bits.controls & bits_from(line_start, block);
+    // The common block, taken without a branch per line: its control bytes
+    // are CRs each with its LF right after it inside the block. Only its
+    // first line can be long.
+    const std::uint64_t line_ends = bits.carriage_returns & unseen;
+    if ((unseen & ~line_ends) == line_ends << 1 && line_ends >> (block_size - 1) == 0 &&
+        bit_count(line_ends) <= most - taken) {
+      if (line_ends == 0) continue;
+      if (block + static_cast<std::size_t>(std::countr_zero(line_ends)) - line_start > max_text_length) break;
+      taken += bit_count(line_ends);
+      line_start = block + block_size + 1 - static_cast<std::size_t>(std::countl_zero(line_ends));
+      continue;
+    }
+    for (; unseen != 0 && taken < most; unseen &= unseen - 1) {
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(unseen));
+      if (at < line_start || !is_special_byte(store[at])) continue;
+      const bool common_end = store[at] == carriage_return && at + 1 < stored_end && store[at + 1] == line_feed &&
+                              at - line_start <= max_text_length;
+      if (!common_end) {
+        stopped = true;
+        break;
+      }
+      line_start = at + 2;
+      ++taken;
+    }
+  }
+  if (taken > 0) {
+    file.next = line_start;
+    reveal(file, line_start - 1);
+  }
+  return taken;
+}
+
+bool end_test(channel& file) {
+  if (file.mode != open_mode::reading) raise_error(bad_file_mode);
+  return !next_byte_ready(file) || file.store[file.next] == end_of_file_mark;
+}
+
 }  // namespace
 
 std::string channel_table::read_line(int number) {
   channel& file = open_channel(channels_, number);
-  std::string_view line;
-  if (take_common_line(file, line)) return std::string(line);
-  return collect_line(file);
+  std::string_view common;
+  if (take_common_line(file, common)) return std::string(common);
+  kept_line line;
+  collect_line(file, line);
+  return line.take();
 }
 
-void channel_table::skip_line(int number) {
+void channel_table::skip_line(int number) { skip_one_line(open_channel(channels_, number)); }
+
+std::int64_t channel_table::skip_lines(int number, std::int64_t most) {
   channel& file = open_channel(channels_, number);
-  std::string_view line;
-  if (!take_common_line(file, line)) collect_line(file);
+  std::int64_t skipped = 0;
+  while (skipped < most && !end_test(file)) {
+    std::int64_t taken = take_common_lines(file, most - skipped);
+    if (taken == 0) {
+      skip_one_line(file);
+      taken = 1;
+    }
+    skipped += taken;
+  }
+  return skipped;
 }
 
-bool channel_table::at_end(int number) {
-  channel& file = open_channel(channels_, number);
-  if (file.mode != open_mode::reading) raise_error(bad_file_mode);
-  return !next_byte_ready(file) || file.store[file.next] == end_of_file_mark;
-}
+bool channel_table::at_end(int number) { return end_test(open_channel(channels_, number)); }
 
 void channel_table::write_line(int number, std::string_view text) {
   channel& file = open_channel(channels_, number);

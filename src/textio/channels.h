@@ -68,6 +68,12 @@ class channel_table {
   // it away: counting and skipping lines need not keep them.
   void skip_line(int channel);
 
+  // While fewer than `most` lines are skipped and the end test is false,
+  // skips a line as skip_line does; gives how many it skipped. The errors
+  // are those of the end test and of skip_line. Counting the lines of a long
+  // log this way costs little more than reading its bytes.
+  std::int64_t skip_lines(int channel, std::int64_t most);
+
   // True when no byte remains or the next byte is 26. Reads nothing away.
   // 54 on a channel open for writing or appending; 52 when not open.
   bool at_end(int channel);

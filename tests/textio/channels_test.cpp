@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,23 +39,95 @@ std::vector<std::string> lines_of_file(const std::string& bytes) {
   return read_every_line(files, 1);
 }
 
-// The second, fourth, ... lines, the others skipped; then skipping at the
-// end raises 62 as reading does.
-std::vector<std::string> lines_left_after_skipping(const std::string& bytes) {
+// The ways of taking lines that must agree with reading them: every line
+// skipped one by one; groups of 1, 2, 3, 4, 1, ... lines skipped before each
+// line read, by skip_line or by skip_lines; every line skipped at once.
+enum class taking { reading, skipping, skipping_between_readings, skipping_groups_between_readings, skipping_all };
+
+// The steps of taking a file's lines: "line <text>" for a line read, "line"
+// for one skipped, and at the close "end" (after which taking one more line
+// raises 62 or skips none) or "error N" (the error the taking raised).
+std::vector<std::string> steps_of_file(const std::string& bytes, taking how) {
   temporary_folder folder;
   write_file(folder.file("input"), bytes);
   channel_table files;
   files.open(folder.file("input"), 1, open_mode::reading);
-  std::vector<std::string> kept;
-  for (std::size_t index = 0; !files.at_end(1); ++index) {
-    if (index % 2 == 0) {
-      files.skip_line(1);
+  std::vector<std::string> steps;
+  try {
+    if (how == taking::skipping_all) {
+      steps.assign(static_cast<std::size_t>(files.skip_lines(1, std::numeric_limits<std::int64_t>::max())), "line");
     } else {
-      kept.push_back(files.read_line(1));
+      for (std::size_t group = 1;; ++group) {
+        std::int64_t to_skip = how == taking::reading ? 0 : how == taking::skipping ? 1 : 1 + group % 4;
+        if (how == taking::skipping_groups_between_readings) {
+          std::int64_t skipped = files.skip_lines(1, to_skip);
+          steps.insert(steps.end(), static_cast<std::size_t>(skipped), "line");
+          if (skipped < to_skip) break;
+        } else {
+          for (; to_skip > 0 && !files.at_end(1); --to_skip) {
+            files.skip_line(1);
+            steps.emplace_back("line");
+          }
+          if (to_skip > 0) break;
+        }
+        if (how == taking::skipping) continue;
+        if (files.at_end(1)) break;
+        steps.push_back("line " + files.read_line(1));
+      }
+    }
+  } catch (const dos_error& error) {
+    steps.push_back("error " + std::to_string(error.number()));
+    return steps;
+  }
+  steps.emplace_back("end");
+  EXPECT_TRUE(files.at_end(1));
+  EXPECT_EQ(raised_error([&] { files.read_line(1); }), 62);
+  EXPECT_EQ(raised_error([&] { files.skip_line(1); }), 62);
+  EXPECT_EQ(files.skip_lines(1, 3), 0);
+  return steps;
+}
+
+// What taking the lines `how` must show, from the steps of reading them.
+// A line skipped shows no text; an error or the end ends the steps however
+// the lines before it were taken. When skip_lines fails, the lines it
+// skipped before the failure are not counted.
+std::vector<std::string> steps_expected(const std::vector<std::string>& read_steps, taking how) {
+  std::vector<std::string> steps = read_steps;
+  std::size_t next_read = how == taking::skipping_between_readings || how == taking::skipping_groups_between_readings
+                              ? 2
+                              : steps.size();
+  for (std::size_t index = 0, group = 1; index + 1 < steps.size(); ++index) {
+    if (index == next_read) {
+      next_read += 2 + (++group) % 4;
+    } else {
+      steps[index] = "line";
     }
   }
-  EXPECT_EQ(raised_error([&] { files.skip_line(1); }), 62);
-  return kept;
+  const bool skipped_at_once = how == taking::skipping_groups_between_readings || how == taking::skipping_all;
+  if (skipped_at_once && steps.back().starts_with("error")) {
+    while (steps.size() > 1 && steps[steps.size() - 2] == "line") steps.erase(steps.end() - 2);
+  }
+  return steps;
+}
+
+// Reads the bytes, and checks every other way of taking the lines against
+// the reading; gives the reading's steps.
+std::vector<std::string> steps_of_every_taking(const std::string& bytes) {
+  std::vector<std::string> read_steps = steps_of_file(bytes, taking::reading);
+  for (taking how : {taking::skipping, taking::skipping_between_readings, taking::skipping_groups_between_readings,
+                     taking::skipping_all}) {
+    EXPECT_EQ(steps_of_file(bytes, how), steps_expected(read_steps, how))
+        << ::testing::PrintToString(bytes.substr(0, 40)) << " taken as " << static_cast<int>(how);
+  }
+  return read_steps;
+}
+
+// The steps of reading `lines` and then `close` ("end" or "error N").
+std::vector<std::string> steps_of_lines(const std::vector<std::string>& lines, const std::string& close = "end") {
+  std::vector<std::string> steps;
+  for (const std::string& line : lines) steps.push_back("line " + line);
+  steps.push_back(close);
+  return steps;
 }
 
 TEST(Channels, LineReadingSplitsBytesLikeDos) {
@@ -88,9 +161,6 @@ TEST(Channels, LineReadingSplitsBytesLikeDos) {
   };
   for (const fixture& entry : cases) {
     EXPECT_EQ(lines_of_file(entry.bytes), entry.lines) << ::testing::PrintToString(entry.bytes);
-    std::vector<std::string> every_second;
-    for (std::size_t index = 1; index < entry.lines.size(); index += 2) every_second.push_back(entry.lines[index]);
-    EXPECT_EQ(lines_left_after_skipping(entry.bytes), every_second) << ::testing::PrintToString(entry.bytes);
     // The same bytes straddling the point where reading fetches more of the
     // file, at every offset, behind whole lines.
     for (std::size_t inside = 1; inside < entry.bytes.size(); ++inside) {
@@ -103,8 +173,49 @@ TEST(Channels, LineReadingSplitsBytesLikeDos) {
         bytes += lines.back() + "\r\n";
       }
       lines.insert(lines.end(), entry.lines.begin(), entry.lines.end());
-      EXPECT_EQ(lines_of_file(bytes + entry.bytes), lines) << ::testing::PrintToString(entry.bytes) << inside;
+      EXPECT_EQ(steps_of_every_taking(bytes + entry.bytes), steps_of_lines(lines))
+          << ::testing::PrintToString(entry.bytes) << inside;
     }
+  }
+}
+
+// Skipping takes many common lines at once; it must stop and fail exactly
+// where reading does, wherever the line ends fall.
+TEST(Channels, SkippingTakesTheLinesReadingTakes) {
+  struct fixture {
+    std::string bytes;
+    std::vector<std::string> steps;
+  };
+  std::string every_length;
+  std::vector<std::string> every_length_lines;
+  for (std::size_t length = 0; length <= 140; ++length) {
+    every_length_lines.emplace_back(length, static_cast<char>('a' + length % 26));
+    every_length += every_length_lines.back() + "\r\n";
+  }
+  // The given lines, then those of every_length.
+  auto with_lines = [&](std::vector<std::string> lines) {
+    lines.insert(lines.end(), every_length_lines.begin(), every_length_lines.end());
+    return lines;
+  };
+  const std::string longest(32767, 'x');
+  const std::string nul_run(70000, '\0');
+  const fixture cases[] = {
+      {every_length, steps_of_lines(every_length_lines)},
+      // Lines follow the longest ones, so that skipping meets their ends
+      // among many stored bytes.
+      {"a\r\n" + longest + "\r\nb\r\n" + every_length, steps_of_lines(with_lines({"a", longest, "b"}))},
+      {"a\r\n" + longest + "x\r\nb\r\n" + every_length, steps_of_lines({"a"}, "error 14")},
+      {"a\r\n" + longest + std::string(5, '\0') + "\r\nb\r\n" + every_length,
+       steps_of_lines(with_lines({"a", longest, "b"}))},
+      {"a\r\n" + longest + "\n\r\n" + every_length, steps_of_lines({"a"}, "error 14")},
+      {"a\r\n" + std::string(1 << 20, 'x'), steps_of_lines({"a"}, "error 14")},
+      {nul_run, steps_of_lines({""})},
+      {"a\r\n" + nul_run + "b\r\n" + nul_run, steps_of_lines({"a", "b", ""})},
+      {"a\r\nb\r\n\x1a" + every_length, steps_of_lines({"a", "b"})},
+      {"a\n\rb\r\nc\r\n" + every_length, steps_of_lines(with_lines({"a\n\rb", "c"}))},
+  };
+  for (const fixture& entry : cases) {
+    EXPECT_EQ(steps_of_every_taking(entry.bytes), entry.steps) << ::testing::PrintToString(entry.bytes.substr(0, 40));
   }
 }
 
@@ -284,6 +395,11 @@ TEST(Channels, ChannelErrors) {
       {"end test appending", [&] { files.at_end(3); }, 54},
       {"read writing", [&] { files.read_line(2); }, 62},
       {"read appending", [&] { files.read_line(3); }, 62},
+      {"skip not open", [&] { files.skip_line(4); }, 52},
+      {"skip writing", [&] { files.skip_line(2); }, 62},
+      {"skip several not open", [&] { files.skip_lines(4, 1); }, 52},
+      {"skip several writing", [&] { files.skip_lines(2, 1); }, 54},
+      {"skip several appending", [&] { files.skip_lines(3, 1); }, 54},
   };
   for (const failing& entry : cases) EXPECT_EQ(raised_error(entry.operation), entry.error) << entry.what;
   EXPECT_FALSE(files.is_open(4));

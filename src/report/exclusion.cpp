@@ -43,7 +43,7 @@ bool load_and_test(run_context& context, const std::string& upper_cased_candidat
       list.upper_cased_names.insert(upper_case(context.files.read_line(exclusion_channel)));
     }
   } catch (const dos_error&) {
-    if (list.upper_cased_names.count(upper_cased_candidate) == 0) throw;
+    if (!list.upper_cased_names.contains(upper_cased_candidate)) throw;
     list.upper_cased_names.clear();
     context.files.close(exclusion_channel);
     return true;
@@ -53,7 +53,7 @@ bool load_and_test(run_context& context, const std::string& upper_cased_candidat
     remember_identity(list, context.config.exclusion_file(), path, *identity);
     list.loaded = true;
   }
-  return list.upper_cased_names.count(upper_cased_candidate) != 0;
+  return list.upper_cased_names.contains(upper_cased_candidate);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ bool is_excluded(run_context& context, std::string_view candidate) {
   // cost more than the test itself on every candidate.
   if (list.loaded && list.dos_name == context.config.exclusion_file() &&
       ::stat(list.resolved_path.c_str(), &info) == 0 && same_file(list, info)) {
-    return list.upper_cased_names.count(upper_cased_candidate) != 0;
+    return list.upper_cased_names.contains(upper_cased_candidate);
   }
   std::string path;
   const bool identified = try_resolve_dos_path(context.config.exclusion_file(), path) &&

@@ -18,7 +18,8 @@
 #include <ctime>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+
+#include "report/name_set.h"
 
 namespace tervalis {
 
@@ -27,7 +28,7 @@ struct run_context;
 // The loaded list and what identified the file when it was loaded.
 struct exclusion_list {
   bool loaded = false;
-  std::unordered_set<std::string> upper_cased_names;
+  name_set upper_cased_names;
   // The configured DOS name and the POSIX path it resolved to when the file
   // was loaded: the tests after it stat that path and do not resolve the
   // same name again.

@@ -1,6 +1,7 @@
 // Line reading, skipping and the end test over arbitrary bytes, against the
 // rules worked out byte by byte. The first byte can put the bytes behind a long
 // filler, so that they straddle the file layer's fetch boundaries.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (at_end != (index == expected.lines.size() && !expected.too_long))
       fuzzing::property_failed("the end test disagrees with the rules");
     if (at_end) break;
+    // Now and then a group of lines is skipped at once: it must stop where
+    // the same number of single readings would.
+    if (index % 7 == 4) {
+      const std::int64_t most = 1 + static_cast<std::int64_t>(index % 5) * 9;
+      std::int64_t skipped = 0;
+      try {
+        skipped = files.skip_lines(1, most);
+      } catch (const dos_error& error) {
+        if (error.number() == out_of_string_space && expected.too_long) break;
+        fuzzing::property_failed("skipping a group of lines raised an unexpected error");
+      }
+      const std::size_t remaining = expected.lines.size() - index;
+      if (skipped != static_cast<std::int64_t>(std::min<std::size_t>(remaining, static_cast<std::size_t>(most))))
+        fuzzing::property_failed("a group skip took a different number of lines");
+      index += static_cast<std::size_t>(skipped);
+      continue;
+    }
     // Every third line is skipped: skipping must take the same bytes.
     const bool skipping = index % 3 == 2;
     std::string line;

@@ -82,18 +82,21 @@ bool is_special_byte(char byte) {
 // another control byte then turns out to be plain). `carriage_returns` gets
 // the bits of the CRs alone. Lines are scanned many bytes at a time: a NET
 // file of a million lines must read in a few hundredths of a second.
-unsigned control_bits(const char* bytes, unsigned& carriage_returns) {
+unsigned control_bits(const char* bytes, unsigned& carriage_returns, unsigned& line_feeds) {
 #if defined(__SSE2__)
   const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
   const __m128i up_to_26 = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(end_of_file_mark)), chunk);
   carriage_returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(carriage_return))));
+  line_feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(line_feed))));
   return static_cast<unsigned>(_mm_movemask_epi8(up_to_26));
 #else
   unsigned controls = 0;
   carriage_returns = 0;
+  line_feeds = 0;
   for (unsigned index = 0; index < 16; ++index) {
     if (static_cast<unsigned char>(bytes[index]) <= end_of_file_mark) controls |= 1u << index;
     if (bytes[index] == carriage_return) carriage_returns |= 1u << index;
+    if (bytes[index] == line_feed) line_feeds |= 1u << index;
   }
   return controls;
 #endif
@@ -103,8 +106,10 @@ unsigned control_bits(const char* bytes, unsigned& carriage_returns) {
 const char* find_special_byte(const char* begin, const char* end) {
   const char* position = begin;
   unsigned carriage_returns;
+  unsigned line_feeds;
   for (; end - position >= 16; position += 16) {
-    for (unsigned controls = control_bits(position, carriage_returns); controls != 0; controls &= controls - 1) {
+    for (unsigned controls = control_bits(position, carriage_returns, line_feeds); controls != 0;
+         controls &= controls - 1) {
       const char* control = position + std::countr_zero(controls);
       if (is_special_byte(*control)) return control;
     }
@@ -120,15 +125,18 @@ constexpr std::size_t block_size = 64;
 struct block_bits {
   std::uint64_t controls = 0;
   std::uint64_t carriage_returns = 0;
+  std::uint64_t line_feeds = 0;
 };
 
 block_bits bits_of_block(const char* bytes) {
   block_bits bits;
   for (unsigned part = 0; part < block_size / 16; ++part) {
     unsigned carriage_returns;
-    const unsigned controls = control_bits(bytes + 16 * part, carriage_returns);
+    unsigned line_feeds;
+    const unsigned controls = control_bits(bytes + 16 * part, carriage_returns, line_feeds);
     bits.controls |= static_cast<std::uint64_t>(controls) << (16 * part);
     bits.carriage_returns |= static_cast<std::uint64_t>(carriage_returns) << (16 * part);
+    bits.line_feeds |= static_cast<std::uint64_t>(line_feeds) << (16 * part);
   }
   return bits;
 }
@@ -460,10 +468,12 @@ std::int64_t take_common_lines(channel& file, std::int64_t most) {
     const block_bits bits = bits_of_block(store + block);
     std::uint64_t unseen = bits.controls & bits_from(line_start, block);
     // The common block, taken without a branch per line: its control bytes
-    // are CRs each with its LF right after it inside the block. Only its
+    // are CRs each with its LF right after it inside the block (a CR
+    // followed by any other control byte is not such a pair). Only its
     // first line can be long.
     const std::uint64_t line_ends = bits.carriage_returns & unseen;
-    if ((unseen & ~line_ends) == line_ends << 1 && line_ends >> (block_size - 1) == 0 &&
+    if ((unseen & ~line_ends) == line_ends << 1 && ((line_ends << 1) & ~bits.line_feeds) == 0 &&
+        line_ends >> (block_size - 1) == 0 &&
         bit_count(line_ends) <= most - taken) {
       if (line_ends == 0) continue;
       if (block + static_cast<std::size_t>(std::countr_zero(line_ends)) - line_start > max_text_length) break;

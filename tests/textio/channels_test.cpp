@@ -158,6 +158,9 @@ TEST(Channels, LineReadingSplitsBytesLikeDos) {
       {std::string("a\r\0\nb", 5), {"a", "\nb"}},
       {std::string("a\n\0\rb\r", 6), {"a\n\rb"}},
       {"x\ty\x7f\xff\x1b\r\n", {"x\ty\x7f\xff\x1b"}},
+      // A CR followed by a control byte other than LF ends its line alone.
+      {"a\r\x0f" "b\r\n", {"a", "\x0f" "b"}},
+      {"a\r\x01\r\nc\r\n", {"a", "\x01", "c"}},
   };
   for (const fixture& entry : cases) {
     EXPECT_EQ(lines_of_file(entry.bytes), entry.lines) << ::testing::PrintToString(entry.bytes);

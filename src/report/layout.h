@@ -45,10 +45,6 @@ const frame_lines& posting_frame();
 void write_table_heading(channel_table& files, int channel, std::string_view title_literal,
                          const clock_source& clock, const frame_lines& frame);
 
-// UTF-8 text with box characters to code page 437 bytes (for the literals
-// above; every character must have a code page 437 byte).
-std::string to_cp437(std::string_view utf8);
-
 }  // namespace tervalis
 
 #endif

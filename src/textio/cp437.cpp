@@ -1,5 +1,7 @@
 #include "textio/cp437.h"
 
+#include "errors/dos_error.h"
+
 namespace tervalis {
 
 const std::array<char32_t, 256> cp437_to_unicode = {
@@ -42,6 +44,50 @@ const std::array<char32_t, 256> cp437_to_unicode = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0',
     U' ',  // 0xFF non-breaking space, shown as a plain blank
 };
+
+namespace {
+
+// Decodes one UTF-8 sequence starting at `position`, advancing it.
+char32_t next_code_point(std::string_view utf8, std::size_t& position) {
+  const auto lead = static_cast<std::uint8_t>(utf8[position++]);
+  int continuation = 0;
+  char32_t code_point = lead;
+  if (lead >= 0xF0) {
+    continuation = 3;
+    code_point = lead & 0x07;
+  } else if (lead >= 0xE0) {
+    continuation = 2;
+    code_point = lead & 0x0F;
+  } else if (lead >= 0xC0) {
+    continuation = 1;
+    code_point = lead & 0x1F;
+  }
+  for (; continuation > 0; --continuation) {
+    if (position >= utf8.size()) raise_error(illegal_function_call);
+    code_point = (code_point << 6) | (static_cast<std::uint8_t>(utf8[position++]) & 0x3F);
+  }
+  return code_point;
+}
+
+std::uint8_t cp437_byte_for(char32_t code_point) {
+  if (code_point < 0x80) return static_cast<std::uint8_t>(code_point);
+  for (int byte = 0x80; byte < 0xFF; ++byte) {
+    if (cp437_to_unicode[byte] == code_point) return static_cast<std::uint8_t>(byte);
+  }
+  raise_error(illegal_function_call);
+}
+
+}  // namespace
+
+std::string utf8_to_cp437(std::string_view utf8) {
+  std::string bytes;
+  bytes.reserve(utf8.size());
+  std::size_t position = 0;
+  while (position < utf8.size()) {
+    bytes.push_back(static_cast<char>(cp437_byte_for(next_code_point(utf8, position))));
+  }
+  return bytes;
+}
 
 void append_utf8(std::string& out, char32_t code_point) {
   if (code_point < 0x80) {

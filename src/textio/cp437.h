@@ -22,6 +22,10 @@ void append_cp437_glyph(std::string& out, std::uint8_t byte);
 // The UTF-8 form of a whole code page 437 text.
 std::string cp437_to_utf8(std::string_view text);
 
+// UTF-8 text to code page 437 bytes (for literals written with box
+// characters); a character without a code page 437 byte raises error 5.
+std::string utf8_to_cp437(std::string_view utf8);
+
 // Appends the UTF-8 encoding of a code point.
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/layout.h"
+#include "textio/cp437.h"
 #include "support/test_support.h"
 
 namespace tervalis::testing {
@@ -34,7 +35,7 @@ inline std::string crlf_lines(const std::vector<std::string>& lines) {
 inline std::string as_report_bytes(const std::string& readable) {
   std::string bytes;
   std::istringstream lines(readable);
-  for (std::string line; std::getline(lines, line);) bytes += to_cp437(line) + "\r\n";
+  for (std::string line; std::getline(lines, line);) bytes += utf8_to_cp437(line) + "\r\n";
   return bytes;
 }
 

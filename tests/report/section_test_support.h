@@ -12,6 +12,7 @@
 #include "driver/run_context.h"
 #include "errors/dos_error.h"
 #include "report/layout.h"
+#include "textio/cp437.h"
 #include "support/test_support.h"
 #include "textio/run_end.h"
 
@@ -35,17 +36,17 @@ inline std::string title(std::string_view literal, std::string_view date, std::s
 
 inline std::string newsgroup_frame_lines() {
   return lines({
-      to_cp437("@X07@X3E╔══════════════════════════════════════╦═════════════════╦═══════════════════╗@X07"),
-      to_cp437("@X07@X3E║            Newsgroup name            ║ Conference name ║ Conference number ║@X07"),
-      to_cp437("@X07@X3E╚══════════════════════════════════════╩═════════════════╩═══════════════════╝@X07"),
+      utf8_to_cp437("@X07@X3E╔══════════════════════════════════════╦═════════════════╦═══════════════════╗@X07"),
+      utf8_to_cp437("@X07@X3E║            Newsgroup name            ║ Conference name ║ Conference number ║@X07"),
+      utf8_to_cp437("@X07@X3E╚══════════════════════════════════════╩═════════════════╩═══════════════════╝@X07"),
   });
 }
 
 inline std::string posting_frame_lines() {
   return lines({
-      to_cp437("@X3E╔═════╦═══════════════╦═══════════════════════════════════════════╦══════════╗@X07"),
-      to_cp437("@X3E║Conf#║  Conference   ║               Newsgroup name              ║ Messages ║@X07"),
-      to_cp437("@X3E╚═════╩═══════════════╩═══════════════════════════════════════════╩══════════╝@X07"),
+      utf8_to_cp437("@X3E╔═════╦═══════════════╦═══════════════════════════════════════════╦══════════╗@X07"),
+      utf8_to_cp437("@X3E║Conf#║  Conference   ║               Newsgroup name              ║ Messages ║@X07"),
+      utf8_to_cp437("@X3E╚═════╩═══════════════╩═══════════════════════════════════════════╩══════════╝@X07"),
   });
 }
 

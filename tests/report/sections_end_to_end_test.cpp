@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "report/section_test_support.h"
+#include "textio/cp437.h"
 
 namespace tervalis {
 namespace {
@@ -41,9 +42,9 @@ std::string mail_run_section() {
   return lines({
       "",
       title("@X0CInternet mail statistics - Last updated on @X0E", any_date, any_time),
-      to_cp437("@X07@X3E╔═══════════════╦════════════╦════════════╦═══════════╦═══════════╦══════════╗@X07"),
-      to_cp437("@X07@X3E║ Last mail run ║ Start / End║  Host name ║ Pkts sent ║ Pkts rcvd ║   CPS    ║@X07"),
-      to_cp437("@X07@X3E╚═══════════════╩════════════╩════════════╩═══════════╩═══════════╩══════════╝@X07"),
+      utf8_to_cp437("@X07@X3E╔═══════════════╦════════════╦════════════╦═══════════╦═══════════╦══════════╗@X07"),
+      utf8_to_cp437("@X07@X3E║ Last mail run ║ Start / End║  Host name ║ Pkts sent ║ Pkts rcvd ║   CPS    ║@X07"),
+      utf8_to_cp437("@X07@X3E╚═══════════════╩════════════╩════════════╩═══════════╩═══════════╩══════════╝@X07"),
       "",
       "",
       "     @X0CCPS rate information@X07",

@@ -1,43 +1,8 @@
 #include "view/report_fixture.h"
 
-#include <cstdint>
-#include <string_view>
-
 #include "textio/cp437.h"
 
 namespace tervalis::view::testing {
-
-namespace {
-
-// Code page 437 bytes for UTF-8 literal text (box characters, ASCII).
-std::string to_cp437(std::string_view utf8) {
-  std::string out;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    char32_t code_point = lead;
-    int length = 1;
-    if (lead >= 0xE0) {
-      code_point = lead & 0x0F;
-      length = 3;
-    } else if (lead >= 0xC0) {
-      code_point = lead & 0x1F;
-      length = 2;
-    }
-    for (int next = 1; next < length; ++next) {
-      code_point = (code_point << 6) | (static_cast<unsigned char>(utf8[at + next]) & 0x3F);
-    }
-    at += static_cast<std::size_t>(length);
-    for (int byte = 0; byte < 256; ++byte) {
-      if (cp437_to_unicode[static_cast<std::size_t>(byte)] == code_point) {
-        out.push_back(static_cast<char>(byte));
-        break;
-      }
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string small_report() {
   const char* const lines[] = {
@@ -81,7 +46,7 @@ std::string small_report() {
       "@X03Tervalis V3.3@X07",
   };
   std::string report;
-  for (const char* line : lines) report += to_cp437(line) + "\r\n";
+  for (const char* line : lines) report += utf8_to_cp437(line) + "\r\n";
   return report;
 }
 

@@ -71,11 +71,8 @@ void show_completion(screen& display, const std::string& report_file) {
   display.show_text(" has been created", true);
   display.set_colours(14, 4);
   display.place_cursor(10, 3);
-  // The second panel's divider, full frame width: "├", 73 x "─", "┤".
-  std::string divider(1, static_cast<char>(195));
-  divider.append(73, static_cast<char>(196));
-  divider.push_back(static_cast<char>(180));
-  display.show_text(divider, true);
+  // Across the second panel (width 74), edge to edge.
+  display.show_text(panel_divider(74), true);
   display.set_colours(7, 0);
   display.place_cursor(14, 1);
 }

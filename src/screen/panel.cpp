@@ -146,4 +146,11 @@ void panel(screen& display, panel_parameters& parameters) {
   display.set_colours(7, 0);
 }
 
+std::string panel_divider(std::int16_t width) {
+  std::string divider(1, static_cast<char>(195));
+  divider.append(static_cast<std::size_t>(width > 1 ? width - 1 : 0), static_cast<char>(196));
+  divider.push_back(static_cast<char>(180));
+  return divider;
+}
+
 }  // namespace tervalis

@@ -30,6 +30,10 @@ struct panel_parameters {
 // position leaves the screen.
 void panel(screen& display, panel_parameters& parameters);
 
+// A single-line divider across a panel of `width` from its left edge to its
+// right edge: "├", width - 1 x "─", "┤" (code page 437 bytes).
+std::string panel_divider(std::int16_t width);
+
 }  // namespace tervalis
 
 #endif

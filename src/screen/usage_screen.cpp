@@ -34,13 +34,6 @@ constexpr placed_text help_rows[] = {
     {16, 5, "Line  9: O:\\UUPCB\\PostLOG.......Full name & path to your POST LOG file"},
 };
 
-// The divider that splits the inner panel into its title band and the help
-// rows: it joins the panel's left and right edges.
-std::string divider() {
-  return std::string(1, static_cast<char>(195)) + std::string(70, static_cast<char>(196)) +
-         std::string(1, static_cast<char>(180));
-}
-
 }  // namespace
 
 void usage_screen(screen& display) {
@@ -61,7 +54,8 @@ void usage_screen(screen& display) {
   display.set_colours(9, 7);
   show_at(display, 6, 22, "Tervalis Config file information");
   display.set_colours(11, 7);
-  show_at(display, 7, 4, divider());
+  // Joins the inner panel's edges: a title band above, the help rows below.
+  show_at(display, 7, 4, panel_divider(71));
   display.set_colours(14, 7);
   for (const placed_text& help : help_rows) show_at(display, help.row, help.column, help.text);
 

@@ -3,17 +3,12 @@
 
 include(GNUInstallDirs)
 
-install(TARGETS tervalis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET tervalis-view)
-  install(TARGETS tervalis-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS tervalis tervalis-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES man/tervalis.1 man/tervalis-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/examples)
-  install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-          PATTERN "__pycache__" EXCLUDE
-          PATTERN "Tervalis.PCB" EXCLUDE
-          PATTERN "Tervalis.err" EXCLUDE)
-endif()
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        PATTERN "__pycache__" EXCLUDE
+        PATTERN "Tervalis.PCB" EXCLUDE
+        PATTERN "Tervalis.err" EXCLUDE)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tervalis)

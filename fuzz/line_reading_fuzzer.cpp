@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 #include "fuzz_support.h"
 #include "textio/channels.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "driver/run_context.h"
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 #include "fuzz_support.h"
 #include "report/mail_run.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 #include "fuzz_support.h"
 #include "textio/number.h"
 

@@ -6,8 +6,9 @@
 
 #include "driver/run.h"
 #include "textio/command_line.h"
-#include "textio/run_end.h"
-#include "textio/terminal.h"
+#include "driver/exit_status.h"
+#include "version.h"
+#include "terminal/terminal.h"
 
 int main(int argument_count, char** arguments) {
   using namespace tervalis;

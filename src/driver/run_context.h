@@ -1,39 +1,29 @@
 // The values that live for the whole run, in one place.
 //
-// Every section receives the run context by reference; nothing of the run
-// is global.
+// The run context is the machine (channels, screen, clock) plus what the
+// driver read and keeps for the run: the configuration and the loaded
+// exclusion list. Only the driver sees it; the sections and screens take
+// the machine and the paths and channels they use.
 #ifndef TERVALIS_DRIVER_RUN_CONTEXT_H
 #define TERVALIS_DRIVER_RUN_CONTEXT_H
 
-#include <string>
-
 #include "driver/configuration.h"
 #include "report/exclusion.h"
-#include "textio/channels.h"
-#include "textio/clock.h"
-#include "textio/screen.h"
+#include "textio/machine.h"
 
 namespace tervalis {
 
-inline constexpr const char* version_text = "V3.3";
-
-struct run_context {
-  channel_table files;
-  screen display;
-  clock_source clock = read_system_clock;
+struct run_context : machine {
   configuration config;
   exclusion_list exclusions;
 };
 
-// Channels with a fixed use.
+// The channels the driver opens and hands to the sections.
 inline constexpr int configuration_channel = 1;
 inline constexpr int post_log_count_channel = 1;
 inline constexpr int net_channel = 1;
-inline constexpr int error_log_channel = 1;
 inline constexpr int mail_run_report_channel = 2;
-inline constexpr int post_log_channel = 3;
 inline constexpr int report_channel = 5;
-inline constexpr int exclusion_channel = 6;
 
 }  // namespace tervalis
 

@@ -3,14 +3,14 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/run_context.h"
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 #include "textio/number.h"
-#include "textio/run_end.h"
 
 namespace tervalis {
 
 namespace {
+
+constexpr int error_log_channel = 1;
 
 // The third row of the error screen for the numbers the trap knows; the
 // trailing blanks belong to the texts.
@@ -39,9 +39,9 @@ std::string error_log_text(int error_number) {
   return "Unknown error code [" + number_text(error_number) + "] please notify author";
 }
 
-void error_trap(run_context& context, int error_number) {
-  channel_table& files = context.files;
-  screen& display = context.display;
+void error_trap(machine& dos, int error_number) {
+  channel_table& files = dos.files;
+  screen& display = dos.display;
   // The report keeps every line written before the failure.
   files.close_all();
   files.open(error_log_name, error_log_channel, open_mode::appending);
@@ -58,20 +58,20 @@ void error_trap(run_context& context, int error_number) {
     display.show_number(error_number);
     display.show_text("] please notify author", true);
   }
-  const std::string date = date_text(context.clock());
-  const std::string time = time_text(context.clock());
+  const std::string date = date_text(dos.clock());
+  const std::string time = time_text(dos.clock());
   files.write_line(error_log_channel, error_log_text(error_number) + " " + date + " " + time);
   files.close(error_log_channel);
-  end_the_run(files, exit_failed);
+  files.close_all();
 }
 
-void untrapped_error(run_context& context, int error_number) {
+void untrapped_error(machine& dos, int error_number) {
   try {
-    context.files.close_all();
+    dos.files.close_all();
   } catch (const dos_error&) {
     // The run is ending on an error already; a second one changes nothing.
   }
-  screen& display = context.display;
+  screen& display = dos.display;
   if (display.cursor_column() != 1) display.end_line();
   display.show_text(standard_error_text(error_number), true);
 }

@@ -2,30 +2,32 @@
 //
 // Entered once per run with the number of the error that ended it: closes
 // every channel, shows the error screen in the colours in effect, appends
-// one line to "Tervalis.err" in the current directory and ends the run
-// (exit status 1). An error raised inside the trap is not trapped again: it
-// propagates as a dos_error, and the caller shows it with untrapped_error.
+// one line to "Tervalis.err" in the current directory (on its own channel
+// 1), closes every channel again and returns; the caller ends the run with
+// the failure status. An error raised inside the trap is not trapped again:
+// it propagates as a dos_error, and the caller shows it with
+// untrapped_error.
 #ifndef TERVALIS_ERRORS_ERROR_TRAP_H
 #define TERVALIS_ERRORS_ERROR_TRAP_H
 
 #include <string>
 
-namespace tervalis {
+#include "textio/machine.h"
 
-struct run_context;
+namespace tervalis {
 
 inline constexpr const char* error_log_name = "Tervalis.err";
 
-// Throws run_ended{exit_failed}, or a dos_error from its own I/O.
-[[noreturn]] void error_trap(run_context& context, int error_number);
+// Raises only a dos_error from its own I/O.
+void error_trap(machine& dos, int error_number);
 
 // The log line's text before the date and time, for an error number.
 std::string error_log_text(int error_number);
 
 // For an error the trap could not handle: closes every channel (ignoring
 // further failures) and shows the number's standard text on a new screen
-// line. The caller ends the run with exit_failed.
-void untrapped_error(run_context& context, int error_number);
+// line. The caller ends the run with the failure status.
+void untrapped_error(machine& dos, int error_number);
 
 }  // namespace tervalis
 

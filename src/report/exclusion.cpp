@@ -2,8 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "driver/run_context.h"
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 #include "textio/dos_path.h"
 #include "textio/text.h"
 
@@ -11,13 +10,15 @@ namespace tervalis {
 
 namespace {
 
+constexpr int exclusion_channel = 6;
+
 bool same_file(const exclusion_list& list, const struct stat& info) {
   return list.device == static_cast<std::uint64_t>(info.st_dev) &&
          list.inode == static_cast<std::uint64_t>(info.st_ino) && list.size == info.st_size &&
          list.modified.tv_sec == info.st_mtim.tv_sec && list.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-void remember_identity(exclusion_list& list, const std::string& dos_name, const std::string& path,
+void remember_identity(exclusion_list& list, std::string_view dos_name, const std::string& path,
                        const struct stat& info) {
   list.dos_name = dos_name;
   list.resolved_path = path;
@@ -32,25 +33,25 @@ void remember_identity(exclusion_list& list, const std::string& dos_name, const 
 // cannot be read, the lines before it still answer: a scan from the top
 // would have stopped at such a line only when it had not matched earlier.
 // The list then stays unloaded, so the next test reads the file again.
-bool load_and_test(run_context& context, const std::string& upper_cased_candidate, const std::string& path,
+bool load_and_test(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
+                   const std::string& upper_cased_candidate, const std::string& path,
                    const struct stat* identity) {
-  exclusion_list& list = context.exclusions;
   list.loaded = false;
   list.upper_cased_names.clear();
-  context.files.open(context.config.exclusion_file(), exclusion_channel, open_mode::reading);
+  files.open(exclusion_file, exclusion_channel, open_mode::reading);
   try {
-    while (!context.files.at_end(exclusion_channel)) {
-      list.upper_cased_names.insert(upper_case(context.files.read_line(exclusion_channel)));
+    while (!files.at_end(exclusion_channel)) {
+      list.upper_cased_names.insert(upper_case(files.read_line(exclusion_channel)));
     }
   } catch (const dos_error&) {
     if (!list.upper_cased_names.contains(upper_cased_candidate)) throw;
     list.upper_cased_names.clear();
-    context.files.close(exclusion_channel);
+    files.close(exclusion_channel);
     return true;
   }
-  context.files.close(exclusion_channel);
+  files.close(exclusion_channel);
   if (identity != nullptr) {
-    remember_identity(list, context.config.exclusion_file(), path, *identity);
+    remember_identity(list, exclusion_file, path, *identity);
     list.loaded = true;
   }
   return list.upper_cased_names.contains(upper_cased_candidate);
@@ -58,27 +59,27 @@ bool load_and_test(run_context& context, const std::string& upper_cased_candidat
 
 }  // namespace
 
-bool is_excluded(run_context& context, std::string_view candidate) {
+bool is_excluded(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
+                 std::string_view candidate) {
   const std::string upper_cased_candidate = upper_case(candidate);
-  exclusion_list& list = context.exclusions;
 
   struct stat info;
   // The common case, one stat: the file loaded last is still there as it was.
   // Resolving the DOS name takes a stat per path component, which would
   // cost more than the test itself on every candidate.
-  if (list.loaded && list.dos_name == context.config.exclusion_file() &&
+  if (list.loaded && list.dos_name == exclusion_file &&
       ::stat(list.resolved_path.c_str(), &info) == 0 && same_file(list, info)) {
     return list.upper_cased_names.contains(upper_cased_candidate);
   }
   std::string path;
-  const bool identified = try_resolve_dos_path(context.config.exclusion_file(), path) &&
+  const bool identified = try_resolve_dos_path(exclusion_file, path) &&
                           ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   if (!identified) {
     // Let the open raise what the file layer gives for this name; should it
     // open after all, the file is read without being remembered.
-    return load_and_test(context, upper_cased_candidate, path, nullptr);
+    return load_and_test(files, list, exclusion_file, upper_cased_candidate, path, nullptr);
   }
-  return load_and_test(context, upper_cased_candidate, path, &info);
+  return load_and_test(files, list, exclusion_file, upper_cased_candidate, path, &info);
 }
 
 }  // namespace tervalis

@@ -6,8 +6,8 @@
 // used unchanged otherwise (no trimming), and an empty line excludes an
 // empty candidate.
 //
-// The file is loaded once into a hash set (on channel 6: opened, read,
-// closed) and loaded again only when its identity, size or modification
+// The file is loaded once into a hash set (on the module's own channel 6:
+// opened, read, closed) and loaded again only when its identity, size or modification
 // time has changed, so the cost does not grow with candidates times lines.
 // It is opened first when the first candidate is tested: a missing file
 // raises 53 then, and a run without candidates never notices it.
@@ -20,10 +20,9 @@
 #include <string_view>
 
 #include "report/name_set.h"
+#include "textio/channels.h"
 
 namespace tervalis {
-
-struct run_context;
 
 // The loaded list and what identified the file when it was loaded.
 struct exclusion_list {
@@ -40,9 +39,11 @@ struct exclusion_list {
   std::timespec modified{};
 };
 
-// True when the exclusion file lists `candidate`. Raises the file layer's
-// errors (53 for a missing file).
-bool is_excluded(run_context& context, std::string_view candidate);
+// True when the exclusion file named `exclusion_file` (a DOS name) lists
+// `candidate`; `list` keeps what was loaded for the next test. Raises the
+// file layer's errors (53 for a missing file).
+bool is_excluded(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
+                 std::string_view candidate);
 
 }  // namespace tervalis
 

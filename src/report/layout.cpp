@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "driver/run_context.h"
-#include "textio/cp437.h"
+#include "version.h"
+#include "terminal/cp437.h"
 
 namespace tervalis {
 

@@ -1,10 +1,10 @@
 #include "report/mail_run.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
-#include "driver/run_context.h"
+#include "screen/run_screens.h"
+#include "textio/dos_error.h"
 #include "report/layout.h"
 #include "textio/number.h"
 #include "textio/text.h"
@@ -12,11 +12,6 @@
 namespace tervalis {
 
 namespace {
-
-constexpr std::string_view progress_text = "Chaining final output ";
-constexpr int progress_row = 4;
-constexpr int progress_column = 4;
-constexpr int progress_dots_per_cycle = 50;
 
 // A running total plus a value read from the file, added as reals and
 // rounded to 32 bits. The addition is carried in extended precision, as the
@@ -32,59 +27,25 @@ std::int32_t add_and_round(std::int32_t total, double value) {
 }
 
 // The packet count at the front of a field: blanks removed at both ends,
-// then the part before the first blank. No blank: error 5 (a count of -1).
-std::string packet_text(std::string_view line, std::int32_t column, std::int32_t width) {
+// then the part before the first blank; none without a blank.
+std::optional<std::string> packet_text(std::string_view line, std::int32_t column, std::int32_t width) {
   const std::string field = trim_both(middle_part(line, column, width));
-  return left_part(field, search(field, " ") - 1);
+  const std::int32_t blank = search(field, " ");
+  if (blank == 0) return std::nullopt;
+  return left_part(field, blank - 1);
 }
 
-// The progress line: "Chaining final output " and the counter's dots on
-// row 4, then the cursor to row 2 column 1 in 7 on 0. The dots of earlier
-// lines stay. Drawn call by call this is some 150 screen operations per
-// line; its end state (cells, cursor, colours) depends only on the counter,
-// so only the cells that do not already hold it are written.
-void show_progress(screen& display, std::int32_t dots) {
-  constexpr int text_length = static_cast<int>(progress_text.size());
-  static const std::array<screen_cell, text_length + progress_dots_per_cycle - 1> drawn = [] {
-    std::array<screen_cell, text_length + progress_dots_per_cycle - 1> cells{};
-    for (int index = 0; index < static_cast<int>(cells.size()); ++index) {
-      cells[index] = index < text_length
-                         ? screen_cell{static_cast<std::uint8_t>(progress_text[index]), attribute_for(14, 4)}
-                         : screen_cell{'.', attribute_for(11, 4)};
-    }
-    return cells;
-  }();
-  const int length = text_length + dots;
-  // Row 4's cells lie side by side in the screen model.
-  const screen_cell* shown = &display.cell(progress_row, progress_column);
-  int index = 0;
-  while (index < length) {
-    if (shown[index] == drawn[index]) {
-      ++index;
-      continue;
-    }
-    // A run of cells that differ and share one colour pair, written at once.
-    const bool in_text = index < text_length;
-    const int run_end = in_text ? text_length : length;
-    std::string run;
-    const int run_start = index;
-    while (index < run_end && !(shown[index] == drawn[index])) {
-      run.push_back(static_cast<char>(drawn[index].character));
-      ++index;
-    }
-    display.set_colours(in_text ? 14 : 11, 4);
-    display.place_cursor(progress_row, progress_column + run_start);
-    display.show_text(run, false);
-  }
-  display.set_colours(7, 0);
-  display.place_cursor(2, 1);
+// A field that could not be formed is what DOS's string functions raise 5
+// for.
+const std::string& formed(const std::optional<std::string>& field) {
+  if (!field) raise_error(illegal_function_call);
+  return *field;
 }
 
-void write_summary(channel_table& files, const mail_run_totals& totals) {
+void write_summary(channel_table& files, int channel, const mail_run_totals& totals) {
   // Without rows the sum is 0 and no division takes place.
   const std::int32_t average =
       totals.rate_sum == 0 ? 0 : round_to_32(real_divide(totals.rate_sum, totals.row_count));
-  const int channel = mail_run_report_channel;
   files.write_line(channel, "");
   files.write_line(channel, "     @X0CCPS rate information@X07");
   files.write_line(channel, rule_line());
@@ -105,50 +66,52 @@ void write_summary(channel_table& files, const mail_run_totals& totals) {
 
 }  // namespace
 
-std::string mail_run_row(run_context& context, mail_run_totals& totals, std::string_view line) {
-  const std::string date = left_part(line, 9);
-  const std::string start = middle_part(line, 12, 5);
-  const std::string end = middle_part(line, 18, 5);
-  const std::string host = upper_case(middle_part(line, 25, 11));
-
+mail_run_line parse_mail_run_line(std::string_view line) {
+  mail_run_line fields;
+  fields.date = left_part(line, 9);
+  fields.start = middle_part(line, 12, 5);
+  fields.end = middle_part(line, 18, 5);
+  fields.host = upper_case(middle_part(line, 25, 11));
   // The two packet fields overlap; each count ends at its first blank.
-  const std::string sent = packet_text(line, 37, 14);
-  totals.sent_total = add_and_round(totals.sent_total, number_value(sent));
-  const std::string received = packet_text(line, 47, 12);
-  totals.received_total = wrapping_add_32(totals.received_total, round_to_32(number_value(received)));
+  fields.sent = packet_text(line, 37, 14);
+  fields.received = packet_text(line, 47, 12);
+  fields.rate = trim_leading(right_part(line, 9));
+  // "  2400cps" shows as 2400: every blank out, then the unit's 3 letters.
+  std::string rate_digits = fields.rate;
+  std::erase(rate_digits, ' ');
+  if (rate_digits.size() >= 3) fields.rate_display = rate_digits.substr(0, rate_digits.size() - 3);
+  return fields;
+}
 
-  const std::string rate = trim_leading(right_part(line, 9));
-  const std::int32_t rate_value = round_to_32(number_value(rate));
+void add_to_totals(mail_run_totals& totals, const mail_run_line& fields) {
+  totals.sent_total = add_and_round(totals.sent_total, number_value(formed(fields.sent)));
+  totals.received_total =
+      wrapping_add_32(totals.received_total, round_to_32(number_value(formed(fields.received))));
+  const std::int32_t rate_value = round_to_32(number_value(fields.rate));
   if (!totals.highest_rate || *totals.highest_rate < rate_value) totals.highest_rate = rate_value;
   if (!totals.lowest_rate || *totals.lowest_rate > rate_value) totals.lowest_rate = rate_value;
+  totals.rate_sum = add_and_round(totals.rate_sum, number_value(formed(fields.rate_display)));
+}
 
-  // "  2400cps" shows as 2400: every blank out, then the unit's 3 letters.
-  std::string rate_digits = rate;
-  std::erase(rate_digits, ' ');
-  const std::string rate_display =
-      left_part(rate_digits, static_cast<std::int32_t>(rate_digits.size()) - 3);
-  totals.rate_sum = add_and_round(totals.rate_sum, number_value(rate_display));
-
-  totals.progress_counter = (totals.progress_counter + 1) % progress_dots_per_cycle;
-  show_progress(context.display, totals.progress_counter);
-
+std::string mail_run_row(const mail_run_line& fields) {
+  const std::string& sent = *fields.sent;
+  const std::string& received = *fields.received;
   // The packet texts are left-aligned in fields of 12 (they hold at most 12
   // and 10 characters, so the padding is never negative).
   std::string row;
   row.reserve(96);
-  row.append("@X0E    ").append(date).append("    ").append(start).append("-").append(end);
-  row.append("   ").append(host).append("     ");
+  row.append("@X0E    ").append(fields.date).append("    ").append(fields.start).append("-").append(fields.end);
+  row.append("   ").append(fields.host).append("     ");
   row.append(sent).append(12 - sent.size(), ' ');
   row.append(received).append(12 - received.size(), ' ');
-  row.append(rate_display).append("@X07");
+  row.append(*fields.rate_display).append("@X07");
   return row;
 }
 
-void mail_run_section(run_context& context, std::int32_t lines_to_skip) {
-  channel_table& files = context.files;
-  const int report = mail_run_report_channel;
-  files.write_line(report, "");
-  write_table_heading(files, report, mail_run_title, context.clock, mail_run_frame());
+void mail_run_section(machine& dos, int net_channel, int report_channel, std::int32_t lines_to_skip) {
+  channel_table& files = dos.files;
+  files.write_line(report_channel, "");
+  write_table_heading(files, report_channel, mail_run_title, dos.clock, mail_run_frame());
 
   // Only the last lines of the log are listed. Skipping past the end raises
   // 62, as reading would.
@@ -156,11 +119,14 @@ void mail_run_section(run_context& context, std::int32_t lines_to_skip) {
 
   mail_run_totals totals;
   while (!files.at_end(net_channel)) {
-    const std::string line = files.read_line(net_channel);
-    files.write_line(report, mail_run_row(context, totals, line));
+    const mail_run_line fields = parse_mail_run_line(files.read_line(net_channel));
+    add_to_totals(totals, fields);
+    totals.progress_counter = (totals.progress_counter + 1) % mail_run_progress_dots_per_cycle;
+    mail_run_progress(dos.display, totals.progress_counter);
+    files.write_line(report_channel, mail_run_row(fields));
     totals.row_count = wrapping_add_32(totals.row_count, 1);
   }
-  write_summary(files, totals);
+  write_summary(files, report_channel, totals);
 }
 
 }  // namespace tervalis

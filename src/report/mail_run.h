@@ -1,4 +1,12 @@
-// The mail-run table and the transfer-rate summary.
+// The mail-run section: the last NET lines as a table, then the
+// transfer-rate summary.
+//
+// Reads the NET file on the channel the driver opened (from its first
+// line) and writes the section on the report channel it opened; shows the
+// progress dots on row 4 for every line. Returns when the NET file ends;
+// raises the file layer's errors, 5 for a packet field without a blank or a
+// rate text under 3 characters, 6 for a value out of the 32-bit range and
+// 13 for a value that is no number.
 #ifndef TERVALIS_REPORT_MAIL_RUN_H
 #define TERVALIS_REPORT_MAIL_RUN_H
 
@@ -7,9 +15,21 @@
 #include <string>
 #include <string_view>
 
+#include "textio/machine.h"
+
 namespace tervalis {
 
-struct run_context;
+// The fields of one NET line, taken apart without raising. A field that
+// cannot be formed (a packet field without a blank, a rate under three
+// characters) is empty; add_to_totals raises for it, in field order.
+struct mail_run_line {
+  std::string date, start, end, host;
+  std::optional<std::string> sent, received;
+  std::string rate;
+  std::optional<std::string> rate_display;
+};
+
+mail_run_line parse_mail_run_line(std::string_view line);
 
 // The section's accumulators, all 32-bit.
 struct mail_run_totals {
@@ -22,15 +42,17 @@ struct mail_run_totals {
   std::int32_t progress_counter = 0;  // 0-49
 };
 
-// Takes one NET line apart, updates the totals, shows the progress display
-// and returns the report row. Raises 5 for a packet field without a blank or
-// a rate text under 3 characters, 6 for a value out of the 32-bit range.
-std::string mail_run_row(run_context& context, mail_run_totals& totals, std::string_view line);
+// Adds the line's packets and rate to the totals. Raises 5, 6 or 13 as the
+// fields come (sent, received, rate, rate digits); the totals before the
+// failing field are updated.
+void add_to_totals(mail_run_totals& totals, const mail_run_line& fields);
 
-// Writes the section on channel 2, reading the NET file on channel 1 from
-// its first line: skips `lines_to_skip` lines, lists the rest, writes the
-// summary.
-void mail_run_section(run_context& context, std::int32_t lines_to_skip);
+// The report row of a line whose totals were added.
+std::string mail_run_row(const mail_run_line& fields);
+
+// Skips `lines_to_skip` lines of the NET file on `net_channel`, lists the
+// rest on `report_channel` and writes the summary.
+void mail_run_section(machine& dos, int net_channel, int report_channel, std::int32_t lines_to_skip);
 
 }  // namespace tervalis
 

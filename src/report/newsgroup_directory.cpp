@@ -1,10 +1,8 @@
 #include "report/newsgroup_directory.h"
 
 #include "dbfile/binary_file.h"
-#include "driver/run_context.h"
 #include "report/exclusion.h"
 #include "report/layout.h"
-#include "report/posting.h"
 #include "textio/text.h"
 
 namespace tervalis {
@@ -50,25 +48,25 @@ std::string newsgroup_row(std::string_view block) {
   });
 }
 
-void newsgroup_directory(run_context& context) {
-  channel_table& files = context.files;
-  write_table_heading(files, report_channel, newsgroup_title, context.clock, newsgroup_frame());
+void newsgroup_directory(machine& dos, int report_channel, std::string_view gateway_database,
+                         exclusion_list& exclusions, std::string_view exclusion_file) {
+  channel_table& files = dos.files;
+  write_table_heading(files, report_channel, newsgroup_title, dos.clock, newsgroup_frame());
 
   // One buffer for every block: a read that falls short leaves the bytes it
   // does not reach as the previous block had them.
   std::string block(database_leading_block, ' ');
   std::int16_t database = -1;
-  bin_open(context.config.gateway_database(), database);
+  bin_open(gateway_database, database);
   const std::int32_t record_count = database_record_count(bin_length(database));
   bin_read(database, block);
   block.assign(database_record_block, ' ');
   for (std::int32_t record = 1; record <= record_count; ++record) {
     bin_read(database, block);
-    if (is_excluded(context, newsgroup_name_of(block))) continue;
+    if (is_excluded(files, exclusions, exclusion_file, newsgroup_name_of(block))) continue;
     files.write_line(report_channel, newsgroup_row(block));
   }
   bin_close(database);
-  posting_section(context);
 }
 
 }  // namespace tervalis

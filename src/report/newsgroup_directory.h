@@ -1,4 +1,9 @@
 // The newsgroup directory from the gateway database.
+//
+// Reads the gateway database through the database file routines (a missing
+// or unreadable one lists no records) and writes the directory on the
+// report channel the driver opened, leaving out names listed in the
+// exclusion file. Returns normally; raises the file layer's errors.
 #ifndef TERVALIS_REPORT_NEWSGROUP_DIRECTORY_H
 #define TERVALIS_REPORT_NEWSGROUP_DIRECTORY_H
 
@@ -6,9 +11,10 @@
 #include <string>
 #include <string_view>
 
-namespace tervalis {
+#include "report/exclusion.h"
+#include "textio/machine.h"
 
-struct run_context;
+namespace tervalis {
 
 inline constexpr std::int32_t database_leading_block = 450;
 inline constexpr std::int32_t database_record_block = 252;
@@ -22,9 +28,8 @@ std::int32_t database_record_count(std::int32_t length);
 std::string newsgroup_row(std::string_view block);
 std::string newsgroup_name_of(std::string_view block);
 
-// Writes the directory on channel 5 and continues into the posting
-// statistics, which end the run. Never returns.
-[[noreturn]] void newsgroup_directory(run_context& context);
+void newsgroup_directory(machine& dos, int report_channel, std::string_view gateway_database,
+                         exclusion_list& exclusions, std::string_view exclusion_file);
 
 }  // namespace tervalis
 

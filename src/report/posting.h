@@ -1,4 +1,11 @@
 // The posting statistics of the last mail run.
+//
+// Shows "Busy with posting entry", reads the post log on the module's own
+// channel 3 (opened and left for the driver's close), writes the section on
+// the report channel the driver opened, up to the empty line before the
+// footer, and shows the outcome on row 8. Names listed in the exclusion file
+// are left out. Returns normally; raises the file layer's errors and 6 for
+// a message count out of the 32-bit range.
 #ifndef TERVALIS_REPORT_POSTING_H
 #define TERVALIS_REPORT_POSTING_H
 
@@ -6,9 +13,10 @@
 #include <string>
 #include <string_view>
 
-namespace tervalis {
+#include "report/exclusion.h"
+#include "textio/machine.h"
 
-struct run_context;
+namespace tervalis {
 
 // The newsgroup name of a post-log data line: from column 21 up to the
 // first blank at or after column 22, blanks removed at both ends; empty
@@ -23,10 +31,8 @@ struct posting_row_result {
 };
 posting_row_result posting_row(std::string_view line, std::string_view newsgroup_name);
 
-// Writes the section on channel 5 from the post log on channel 3, shows its
-// messages, closes every file and ends the run (exit status 0). Never
-// returns.
-[[noreturn]] void posting_section(run_context& context);
+void posting_section(machine& dos, int report_channel, std::string_view post_log, exclusion_list& exclusions,
+                     std::string_view exclusion_file);
 
 }  // namespace tervalis
 

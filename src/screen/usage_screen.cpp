@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/run_context.h"  // version_text
+#include "version.h"
 #include "screen/panel.h"
 #include "textio/screen.h"
 

@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 #include "textio/dos_path.h"
 #include "textio/system_calls.h"
 #include "textio/text.h"

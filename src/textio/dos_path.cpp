@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 
 namespace tervalis {
 
@@ -130,58 +130,6 @@ bool try_resolve_dos_path(std::string_view dos_name, std::string& posix_path) {
   if (check_and_resolve(dos_name, resolved) != 0) return false;
   posix_path = std::move(resolved);
   return true;
-}
-
-int dos_error_for_errno(int error_code, bool opening_for_reading) {
-  switch (error_code) {
-    case ENOENT:
-      // Opening for writing or appending creates a missing file, so there
-      // only a missing directory can be the cause.
-      return opening_for_reading ? file_not_found : path_not_found;
-    case ENOTDIR:
-    case ELOOP:
-      return path_not_found;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return path_file_access_error;
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY:
-    case EAGAIN:
-      // Write-protected, or held by another program.
-      return permission_denied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return disk_full;
-    case EMFILE:
-    case ENFILE:
-      return too_many_files;
-    case ENAMETOOLONG:
-    case EINVAL:
-      // The file system refused the name.
-      return bad_file_name;
-    case ENXIO:
-    case ENODEV:
-      return device_unavailable;
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-      return disk_not_ready;
-#endif
-#ifdef EMEDIUMTYPE
-    case EMEDIUMTYPE:
-      return disk_media_error;
-#endif
-    case ETIMEDOUT:
-      return device_timeout;
-    case EIO:
-      return device_io_error;
-    default:
-      // DOS reports an open for reading that fails for any other reason as
-      // a missing file; any other failure is a device failure.
-      return opening_for_reading ? file_not_found : device_io_error;
-  }
 }
 
 }  // namespace tervalis

@@ -28,11 +28,6 @@ std::string resolve_dos_path(std::string_view dos_name);
 // invalid (the database routines use this; they never raise).
 bool try_resolve_dos_path(std::string_view dos_name, std::string& posix_path);
 
-// The DOS error number for an errno from opening, reading or writing.
-// `opening_for_reading` chooses 53 for a missing file (else the file would
-// be created, so ENOENT means a missing directory: 76).
-int dos_error_for_errno(int error_code, bool opening_for_reading);
-
 }  // namespace tervalis
 
 #endif

@@ -5,7 +5,7 @@
 #include <limits>
 #include <system_error>
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 
 namespace tervalis {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 #include "textio/number.h"
 
 namespace tervalis {

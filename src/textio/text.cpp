@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 
 namespace tervalis {
 

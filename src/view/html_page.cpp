@@ -1,8 +1,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "textio/cp437.h"
-#include "textio/palette.h"
+#include "terminal/cp437.h"
+#include "terminal/palette.h"
 #include "view/renderers.h"
 
 namespace tervalis::view {

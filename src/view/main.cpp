@@ -2,59 +2,24 @@
 //
 // Exit status 0 when the file was shown, 1 when it could not be read or the
 // output could not be written, 2 for a command line that is not usable.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "textio/terminal.h"
+#include "terminal/file_bytes.h"
+#include "terminal/terminal.h"
 #include "view/command_options.h"
 #include "view/display_file.h"
 #include "view/renderers.h"
+#include "version.h"
 
 namespace {
 
 constexpr int exit_shown = 0;
 constexpr int exit_unreadable = 1;
 constexpr int exit_usage = 2;
-
-// All bytes of the file (or of standard input for "-"); false with errno
-// set when it cannot be read.
-bool read_whole_file(const std::string& name, std::string& bytes) {
-  const bool standard_input = name == "-";
-  const int descriptor = standard_input ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  char buffer[65536];
-  bool complete = false;
-  for (;;) {
-    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      complete = got == 0;
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  const int read_error = errno;
-  if (!standard_input) ::close(descriptor);
-  errno = read_error;
-  return complete;
-}
-
-bool write_all(const std::string& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t put = ::write(1, bytes.data() + written, bytes.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    written += static_cast<std::size_t>(put);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -64,10 +29,10 @@ int main(int argument_count, char** arguments) {
   const command_options options =
       read_command_options(std::vector<std::string>(arguments + 1, arguments + argument_count));
   if (options.help) {
-    return write_all(usage_text()) ? exit_shown : exit_unreadable;
+    return write_all(standard_output, usage_text()) ? exit_shown : exit_unreadable;
   }
   if (options.version) {
-    return write_all("tervalis-view " TERVALIS_VERSION_TEXT "\n") ? exit_shown : exit_unreadable;
+    return write_all(standard_output, std::string("tervalis-view ") + version_text + "\n") ? exit_shown : exit_unreadable;
   }
   if (!options.problem.empty()) {
     std::fprintf(stderr, "tervalis-view: %s\n%s", options.problem.c_str(), usage_text().c_str());
@@ -92,7 +57,7 @@ int main(int argument_count, char** arguments) {
     output = terminal.live ? render_for_terminal(document, terminal.colours, options.ice)
                            : render_plain_text(document);
   }
-  if (!write_all(output)) {
+  if (!write_all(standard_output, output)) {
     std::fprintf(stderr, "tervalis-view: cannot write the output: %s\n", std::strerror(errno));
     return exit_unreadable;
   }

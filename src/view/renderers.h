@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/terminal.h"
+#include "terminal/terminal.h"
 #include "view/display_file.h"
 
 namespace tervalis::view {

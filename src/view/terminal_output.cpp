@@ -1,5 +1,5 @@
-#include "textio/cp437.h"
-#include "textio/terminal.h"
+#include "terminal/cp437.h"
+#include "terminal/terminal.h"
 #include "view/renderers.h"
 
 namespace tervalis::view {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/run_fixture.h"
-#include "textio/run_end.h"
+#include "driver/exit_status.h"
 
 namespace tervalis::testing {
 namespace {

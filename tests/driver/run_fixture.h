@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "report/layout.h"
-#include "textio/cp437.h"
+#include "terminal/cp437.h"
 #include "support/test_support.h"
 
 namespace tervalis::testing {

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_context.h"
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 #include "support/test_support.h"
-#include "textio/run_end.h"
+#include "textio/machine.h"
 
 namespace tervalis {
 namespace {
@@ -32,17 +31,16 @@ class ErrorTrap : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::current_path(previous_directory_); }
 
-  // Runs the trap; the exit status it ends the run with, or -1 when a
-  // dos_error came out of it instead (its number in `escaped`).
-  int trap(int error_number, int* escaped = nullptr) {
+  // Runs the trap; true when it returned, false when a dos_error came out
+  // of it instead (its number in `escaped`).
+  bool trap(int error_number, int* escaped = nullptr) {
     try {
       error_trap(context_, error_number);
-    } catch (const run_ended& ended) {
-      return ended.exit_status;
+      return true;
     } catch (const dos_error& error) {
       if (escaped != nullptr) *escaped = error.number();
     }
-    return -1;
+    return false;
   }
 
   std::string row_text(int row) const {
@@ -55,7 +53,7 @@ class ErrorTrap : public ::testing::Test {
 
   temporary_folder folder_;
   std::filesystem::path previous_directory_;
-  run_context context_;
+  machine context_;
 };
 
 struct screen_case {
@@ -91,7 +89,7 @@ TEST_F(ErrorTrap, ShowsTheErrorScreenAndLogsOneLine) {
     std::filesystem::remove(error_log_name);
     context_.display.place_cursor(20, 30);
     context_.display.show_text("left over", false);
-    ASSERT_EQ(trap(c.error_number), exit_failed);
+    ASSERT_TRUE(trap(c.error_number));
     for (int row = 1; row <= 24; ++row) {
       EXPECT_EQ(row_text(row), row <= static_cast<int>(c.rows.size()) ? c.rows[row - 1] : "") << "row " << row;
     }
@@ -104,7 +102,7 @@ TEST_F(ErrorTrap, ShowsTheErrorScreenAndLogsOneLine) {
 
 TEST_F(ErrorTrap, DrawsInTheColoursInEffectAndLeavesThem) {
   context_.display.set_colours(0, 7);
-  ASSERT_EQ(trap(62), exit_failed);
+  ASSERT_TRUE(trap(62));
   for (int row = 1; row <= 24; ++row) {
     for (int column = 1; column <= screen_columns; ++column) {
       ASSERT_EQ(context_.display.cell(row, column).attribute, attribute_for(0, 7)) << row << "," << column;
@@ -119,7 +117,7 @@ TEST_F(ErrorTrap, ClosesEveryChannelFirstAndAppendsToTheLog) {
   context_.files.open("REPORT", 2, open_mode::writing);
   context_.files.write_line(2, "written before the failure");
   context_.files.open("REPORT2", 5, open_mode::appending);
-  ASSERT_EQ(trap(53), exit_failed);
+  ASSERT_TRUE(trap(53));
   EXPECT_FALSE(context_.files.is_open(1));
   EXPECT_FALSE(context_.files.is_open(2));
   EXPECT_FALSE(context_.files.is_open(5));
@@ -131,7 +129,7 @@ TEST_F(ErrorTrap, ErrorInsideTheTrapEscapesBeforeTheScreenIsCleared) {
   std::filesystem::create_directory(error_log_name);
   context_.display.show_text("the screen before", false);
   int escaped = 0;
-  EXPECT_EQ(trap(53, &escaped), -1);
+  EXPECT_FALSE(trap(53, &escaped));
   EXPECT_EQ(escaped, path_file_access_error);
   EXPECT_EQ(row_text(1), "the screen before");
 
@@ -150,7 +148,7 @@ TEST_F(ErrorTrap, UntrappedErrorStartsANewLineOnlyWhenNeeded) {
   // Column 81: a byte written in column 80 waits for the line to end.
   for (const cursor_case& c : {cursor_case{1, 5}, cursor_case{2, 6}, cursor_case{81, 6}}) {
     SCOPED_TRACE(c.column);
-    run_context context;
+    machine context;
     context.display.place_cursor(5, c.column == 81 ? 80 : c.column);
     if (c.column == 81) context.display.show_text("x", false);
     untrapped_error(context, 62);

@@ -12,6 +12,7 @@ namespace tervalis {
 namespace {
 
 using namespace std::string_literals;
+using testing::exclusion_channel;
 using testing::lines;
 using testing::raised_error;
 using testing::section_run;
@@ -19,7 +20,7 @@ using testing::write_file;
 
 class exclusion_test : public ::testing::Test {
  protected:
-  bool excluded(std::string_view candidate) { return is_excluded(run_.context, candidate); }
+  bool excluded(std::string_view candidate) { return is_excluded(run_.context.files, run_.exclusions, run_.exclusion_file, candidate); }
   int error_for(std::string_view candidate) {
     return raised_error([&] { excluded(candidate); });
   }
@@ -106,9 +107,9 @@ TEST_F(exclusion_test, a_file_removed_after_loading_raises_53) {
 
 TEST_F(exclusion_test, the_name_is_a_dos_name) {
   write_file(run_.folder.file("LEAVE.OUT"), lines({"junk"}));
-  run_.context.config.lines[2] = run_.folder.path() + "\\leave.out ";
+  run_.exclusion_file = run_.folder.path() + "\\leave.out ";
   EXPECT_TRUE(excluded("JUNK"));
-  run_.context.config.lines[2] = run_.folder.path() + "\\lea*ve.out";
+  run_.exclusion_file = run_.folder.path() + "\\lea*ve.out";
   EXPECT_EQ(error_for("JUNK"), bad_file_name);
 }
 

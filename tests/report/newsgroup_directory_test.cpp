@@ -77,7 +77,7 @@ TEST(newsgroup_row, other_columns_are_not_read) {
 class newsgroup_directory_test : public ::testing::Test {
  protected:
   section_result run() {
-    return run_.run([](run_context& context) { newsgroup_directory(context); });
+    return run_.run([](section_run& run) { run.directory_then_posting(); });
   }
   static std::string header() { return testing::directory_header(pinned_date, pinned_time); }
   // The posting statistics of a post log with no data lines.
@@ -98,7 +98,7 @@ TEST_F(newsgroup_directory_test, lists_the_records_not_excluded_then_the_posting
   write_file(run_.exclusion_path(), lines({"JUNK"}));
   write_file(run_.post_log_path(), post_log_header());
   const section_result result = run();
-  EXPECT_EQ(result.exit_status, exit_completed);
+  EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.report, header() + lines({newsgroup_row(records[0]), newsgroup_row(records[2])}) + no_posting());
 }
 
@@ -118,7 +118,7 @@ TEST_F(newsgroup_directory_test, without_records_the_table_is_empty_and_the_excl
     section_run run;
     if (example.exists) write_file(run.database_path(), example.database);
     write_file(run.post_log_path(), post_log_header());
-    const section_result result = run.run([](run_context& context) { newsgroup_directory(context); });
+    const section_result result = run.run([](section_run& run) { run.directory_then_posting(); });
     EXPECT_EQ(result.error, 0) << example.what;
     EXPECT_EQ(result.report, header() + no_posting()) << example.what;
   }

@@ -83,7 +83,7 @@ TEST(posting_row, a_count_beyond_32_bits_raises_6) {
 class posting_section_test : public ::testing::Test {
  protected:
   section_result run() {
-    return run_.run([](run_context& context) { posting_section(context); });
+    return run_.run([](section_run& run) { run.posting(); });
   }
   void write_post_log(const std::string& bytes) { write_file(run_.post_log_path(), bytes); }
   void write_exclusions(const std::string& bytes) { write_file(run_.exclusion_path(), bytes); }
@@ -115,7 +115,7 @@ TEST_F(posting_section_test, rows_for_lines_not_excluded_and_their_total) {
                                          post_log_line("  102", "HUMOR", "rec.humor.funny", "-30"),
                                      }));
   const section_result result = run();
-  EXPECT_EQ(result.exit_status, exit_completed);
+  EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.report, header() + lines({
                                           posting_row(post_log_line("  101", "BOOK TALK", "rec.arts.books", "12"),
                                                       "rec.arts.books").row,
@@ -131,7 +131,7 @@ TEST_F(posting_section_test, rows_for_lines_not_excluded_and_their_total) {
 TEST_F(posting_section_test, five_lines_give_the_no_messages_ending_without_opening_the_exclusions) {
   write_post_log(post_log_header());  // and no exclusion file at all
   const section_result result = run();
-  EXPECT_EQ(result.exit_status, exit_completed);
+  EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.report, header() + testing::posting_no_messages_ending());
   expect_completed_screen("No messages imported on last mail run");
 }
@@ -170,7 +170,7 @@ TEST_F(posting_section_test, failures_keep_the_lines_written_before_them) {
     section_run run;
     if (example.exclusion_file) write_file(run.exclusion_path(), "");
     write_file(run.post_log_path(), example.post_log);
-    const section_result result = run.run([](run_context& context) { posting_section(context); });
+    const section_result result = run.run([](section_run& run) { run.posting(); });
     EXPECT_EQ(result.error, example.error) << example.what;
     EXPECT_EQ(result.report, example.report) << example.what;
   }

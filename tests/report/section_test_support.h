@@ -1,4 +1,4 @@
-// Shared pieces of the section tests: a run context over real files in a
+// Shared pieces of the section tests: a machine over real files in a
 // temporary folder, and the report texts written out from their readable
 // parts (box characters as UTF-8, turned into code page 437 bytes).
 #ifndef TERVALIS_TESTS_REPORT_SECTION_TEST_SUPPORT_H
@@ -9,14 +9,21 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run_context.h"
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
+#include "report/exclusion.h"
 #include "report/layout.h"
-#include "textio/cp437.h"
+#include "report/newsgroup_directory.h"
+#include "report/posting.h"
+#include "textio/machine.h"
+#include "terminal/cp437.h"
 #include "support/test_support.h"
-#include "textio/run_end.h"
 
 namespace tervalis::testing {
+
+// The channel the driver opens the report on for the directory and the
+// posting statistics, and the exclusion file's own channel.
+inline constexpr int report_channel = 5;
+inline constexpr int exclusion_channel = 6;
 
 // One report (or input file) line with its line end.
 inline std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
@@ -110,26 +117,20 @@ inline std::string database_of(const std::vector<std::string>& records) {
   return bytes;
 }
 
-// The result of running a section that ends the run.
+// The result of running a section, ended as the driver ends a run.
 struct section_result {
-  int exit_status = -1;  // from end the run; -1 when an error was raised
+  int exit_status = -1;  // 0 when the section returned; -1 when an error was raised
   int error = 0;         // the error number raised, 0 when none
   std::string report;
 };
 
-// A run context whose files live in a temporary folder: the gateway
-// database "UUPCB.DBF", the exclusion file "LEAVE.OUT", the report
-// "REPORT.PCB" and the post log "POSTLOG". The clock is pinned to
-// 07-04-1994 09:05:07.
+// A machine whose files live in a temporary folder: the gateway database
+// "UUPCB.DBF", the exclusion file "LEAVE.OUT", the report "REPORT.PCB" and
+// the post log "POSTLOG". The clock is pinned to 07-04-1994 09:05:07.
 class section_run {
  public:
-  section_run() {
+  section_run() : exclusion_file(exclusion_path()) {
     context.clock = [] { return clock_reading{1994, 7, 4, 9, 5, 7, 0}; };
-    context.config.lines[1] = database_path();
-    context.config.lines[2] = exclusion_path();
-    context.config.lines[6] = report_path();
-    context.config.lines[7] = "Y";
-    context.config.lines[8] = post_log_path();
   }
 
   std::string database_path() const { return folder.file("UUPCB.DBF"); }
@@ -137,15 +138,25 @@ class section_run {
   std::string report_path() const { return folder.file("REPORT.PCB"); }
   std::string post_log_path() const { return folder.file("POSTLOG"); }
 
-  // Opens the report for appending on channel 5 and runs `section`; an
-  // error raised ends it as the trap would, closing every channel.
-  section_result run(const std::function<void(run_context&)>& section) {
+  // The sections as the driver calls them.
+  void posting() { posting_section(context, report_channel, post_log_path(), exclusions, exclusion_file); }
+  void directory_then_posting() {
+    newsgroup_directory(context, report_channel, database_path(), exclusions, exclusion_file);
+    posting();
+  }
+
+  // Opens the report for appending on channel 5 and runs `section`. When it
+  // returns, the footer follows and every channel is closed, as the driver
+  // does; an error raised ends it as the trap would, closing every channel.
+  section_result run(const std::function<void(section_run&)>& section) {
     section_result result;
     context.files.open(report_path(), report_channel, open_mode::appending);
     try {
-      section(context);
-    } catch (const run_ended& ended) {
-      result.exit_status = ended.exit_status;
+      section(*this);
+      context.files.write_line(report_channel, "");
+      context.files.write_line(report_channel, footer_line());
+      context.files.close_all();
+      result.exit_status = 0;
     } catch (const dos_error& error) {
       result.error = error.number();
       context.files.close_all();
@@ -164,7 +175,9 @@ class section_run {
   }
 
   temporary_folder folder;
-  run_context context;
+  machine context;
+  exclusion_list exclusions;
+  std::string exclusion_file;  // the configured DOS name
 };
 
 inline constexpr std::string_view pinned_date = "07-04-1994";

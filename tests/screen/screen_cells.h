@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/cp437.h"
+#include "terminal/cp437.h"
 #include "textio/screen.h"
 
 namespace tervalis::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 
 namespace tervalis::testing {
 

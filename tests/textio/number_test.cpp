@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 #include "support/test_support.h"
 
 namespace tervalis {

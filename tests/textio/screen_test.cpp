@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 #include "support/test_support.h"
 
 namespace tervalis {

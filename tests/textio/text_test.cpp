@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 #include "support/test_support.h"
 
 namespace tervalis {

@@ -1,6 +1,6 @@
 #include "view/report_fixture.h"
 
-#include "textio/cp437.h"
+#include "terminal/cp437.h"
 
 namespace tervalis::view::testing {
 

@@ -25,7 +25,7 @@
 #include "driver/run.h"
 #include "driver/run_context.h"
 #include "driver/run_fixture.h"
-#include "textio/run_end.h"
+#include "driver/exit_status.h"
 #include "textio/system_calls.h"
 
 namespace tervalis::testing {

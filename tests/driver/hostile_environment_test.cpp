@@ -24,7 +24,7 @@
 
 #include "driver/fault_fixture.h"
 #include "driver/run_fixture.h"
-#include "textio/run_end.h"
+#include "driver/exit_status.h"
 
 namespace tervalis::testing {
 namespace {

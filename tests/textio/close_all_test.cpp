@@ -1,8 +1,7 @@
-#include "textio/run_end.h"
-
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "textio/channels.h"
 
 namespace tervalis {
 namespace {
@@ -10,20 +9,14 @@ namespace {
 using testing::read_file;
 using testing::temporary_folder;
 
-TEST(RunEndTest, ClosesEveryChannelAndCarriesTheExitStatus) {
+TEST(CloseAll, ClosesEveryChannelAndFlushesWhatWasWritten) {
   temporary_folder folder;
   channel_table files;
   files.open(folder.file("report.pcb"), 2, open_mode::writing);
   files.write_line(2, "kept");
   files.open(folder.file("error.log"), 255, open_mode::appending);
   files.write_line(255, "logged");
-  int exit_status = -1;
-  try {
-    end_the_run(files, exit_failed);
-  } catch (const run_ended& ended) {
-    exit_status = ended.exit_status;
-  }
-  EXPECT_EQ(exit_status, exit_failed);
+  files.close_all();
   EXPECT_FALSE(files.is_open(2));
   EXPECT_FALSE(files.is_open(255));
   // Closing flushed the buffers; nothing is added at the close.

@@ -1,6 +1,5 @@
-#include "textio/terminal.h"
+#include "terminal/terminal.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -16,8 +15,9 @@
 #include <system_error>
 #include <thread>
 
-#include "textio/cp437.h"
-#include "textio/palette.h"
+#include "terminal/cp437.h"
+#include "terminal/file_bytes.h"
+#include "terminal/palette.h"
 
 namespace tervalis {
 
@@ -66,25 +66,6 @@ void append_rgb(std::string& out, std::uint32_t rgb) {
 void append_ansi_colour(std::string& out, int cga_colour, unsigned base) {
   const unsigned ansi = cga_to_ansi[static_cast<std::size_t>(cga_colour)];
   append_decimal(out, ansi < 8 ? base + ansi : base + 60 + ansi - 8);
-}
-
-// Writes all of `bytes`, riding out interruptions and a full non-blocking
-// terminal; false when the terminal is gone or failing.
-bool write_all(int output, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(output, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd wait_for_room{output, POLLOUT, 0};
-      if (::poll(&wait_for_room, 1, 1000) > 0) continue;
-    }
-    return false;
-  }
-  return true;
 }
 
 }  // namespace

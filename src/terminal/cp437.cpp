@@ -1,6 +1,6 @@
-#include "textio/cp437.h"
+#include "terminal/cp437.h"
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 
 namespace tervalis {
 

@@ -16,8 +16,8 @@
 //
 // Every cell goes through the code page 437 glyph table, so no data byte
 // ever reaches the terminal raw.
-#ifndef TERVALIS_TEXTIO_TERMINAL_H
-#define TERVALIS_TEXTIO_TERMINAL_H
+#ifndef TERVALIS_TERMINAL_TERMINAL_H
+#define TERVALIS_TERMINAL_TERMINAL_H
 
 #include <memory>
 #include <string>

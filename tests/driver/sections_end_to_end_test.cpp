@@ -6,7 +6,8 @@
 #include <regex>
 
 #include "report/section_test_support.h"
-#include "textio/cp437.h"
+#include "driver/exit_status.h"
+#include "terminal/cp437.h"
 
 namespace tervalis {
 namespace {

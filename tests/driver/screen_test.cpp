@@ -11,8 +11,8 @@
 #include "screen/usage_screen.h"
 #include "support/test_support.h"
 #include "support/tmux_terminal.h"
-#include "textio/cp437.h"
-#include "textio/palette.h"
+#include "terminal/cp437.h"
+#include "terminal/palette.h"
 #include "textio/screen.h"
 
 namespace tervalis {

@@ -4,8 +4,8 @@
 // screen, the plain-text screen dump and the report viewer. The control
 // codes 1-31 and 127 map to their PC glyphs, so no byte ever reaches a
 // terminal as a control; NUL and 255 show as a blank.
-#ifndef TERVALIS_TEXTIO_CP437_H
-#define TERVALIS_TEXTIO_CP437_H
+#ifndef TERVALIS_TERMINAL_CP437_H
+#define TERVALIS_TERMINAL_CP437_H
 
 #include <array>
 #include <cstdint>

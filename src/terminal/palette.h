@@ -3,8 +3,8 @@
 // Index: the 16 CGA colours (0 black, 1 blue, 2 green, 3 cyan, 4 red,
 // 5 magenta, 6 brown, 7 light grey, 8 dark grey, 9 light blue, 10 light
 // green, 11 light cyan, 12 light red, 13 light magenta, 14 yellow, 15 white).
-#ifndef TERVALIS_TEXTIO_PALETTE_H
-#define TERVALIS_TEXTIO_PALETTE_H
+#ifndef TERVALIS_TERMINAL_PALETTE_H
+#define TERVALIS_TERMINAL_PALETTE_H
 
 #include <array>
 #include <cstdint>

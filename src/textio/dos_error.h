@@ -5,8 +5,8 @@
 // error code; the error trap alone catches them and decides what the user
 // sees. The database routines (dbfile/) are the one exception: they never
 // throw and hand back failure values instead.
-#ifndef TERVALIS_ERRORS_DOS_ERROR_H
-#define TERVALIS_ERRORS_DOS_ERROR_H
+#ifndef TERVALIS_TEXTIO_DOS_ERROR_H
+#define TERVALIS_TEXTIO_DOS_ERROR_H
 
 #include <exception>
 #include <string_view>
@@ -58,6 +58,11 @@ class dos_error : public std::exception {
 
 // Throws dos_error(number).
 [[noreturn]] void raise_error(int number);
+
+// The DOS error number for an errno from opening, reading or writing.
+// `opening_for_reading` chooses 53 for a missing file (else the file would
+// be created, so ENOENT means a missing directory: 76).
+int dos_error_for_errno(int error_code, bool opening_for_reading);
 
 }  // namespace tervalis
 

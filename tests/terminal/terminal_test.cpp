@@ -1,4 +1,4 @@
-#include "textio/terminal.h"
+#include "terminal/terminal.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -18,8 +18,8 @@
 
 #include "support/test_support.h"
 #include "support/tmux_terminal.h"
-#include "textio/cp437.h"
-#include "textio/palette.h"
+#include "terminal/cp437.h"
+#include "terminal/palette.h"
 
 namespace tervalis {
 namespace {

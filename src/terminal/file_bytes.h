@@ -1,0 +1,27 @@
+// Whole files in and out, for the programs' own use beside the DOS
+// channels: the viewer reads the report it shows, and both programs write
+// to standard output.
+//
+// Reading goes through the system-call seam (textio/system_calls.h); both
+// report failure by returning false with errno set, and raise nothing.
+#ifndef TERVALIS_TERMINAL_FILE_BYTES_H
+#define TERVALIS_TERMINAL_FILE_BYTES_H
+
+#include <string>
+#include <string_view>
+
+namespace tervalis {
+
+inline constexpr int standard_output = 1;
+
+// All bytes of the file `name` (or of standard input for "-"), appended to
+// `bytes`; false when it cannot be read.
+bool read_whole_file(const std::string& name, std::string& bytes);
+
+// Writes all of `bytes` on `descriptor`, riding out interruptions and a full
+// non-blocking terminal; false when the output is gone or failing.
+bool write_all(int descriptor, std::string_view bytes);
+
+}  // namespace tervalis
+
+#endif

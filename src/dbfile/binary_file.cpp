@@ -1,13 +1,10 @@
 #include "dbfile/binary_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <limits>
 
 #include "textio/dos_path.h"
+#include "textio/file_identity.h"
 #include "textio/system_calls.h"
 
 namespace tervalis {
@@ -17,9 +14,8 @@ namespace {
 // DOS's five standard handles: never ours to use or to close.
 constexpr int last_standard_handle = 4;
 
-// Gives the descriptor up without going through the counted calls: it is
-// bookkeeping of this module, not a use of the file.
-void release(int descriptor) { ::close(descriptor); }
+// Gives the descriptor up; a failure leaves nothing to do.
+void release(int descriptor) { system_calls::close_file(descriptor); }
 
 }  // namespace
 
@@ -35,20 +31,20 @@ void bin_open(std::string_view name, std::int16_t& handle) {
   const int opened = system_calls::open_file(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (opened < 0) return;
 
-  struct stat info;
-  if (::fstat(opened, &info) != 0 || S_ISDIR(info.st_mode)) {
+  const std::optional<file_facts> facts = facts_of_descriptor(opened);
+  if (!facts || facts->is_directory) {
     release(opened);
     return;
   }
-  const int status_flags = ::fcntl(opened, F_GETFL);
-  if (status_flags < 0 || ::fcntl(opened, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+  const int status_flags = system_calls::control_file(opened, F_GETFL);
+  if (status_flags < 0 || system_calls::control_file(opened, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
     release(opened);
     return;
   }
 
   int descriptor = opened;
   if (descriptor <= last_standard_handle) {
-    descriptor = ::fcntl(opened, F_DUPFD_CLOEXEC, last_standard_handle + 1);
+    descriptor = system_calls::control_file(opened, F_DUPFD_CLOEXEC, last_standard_handle + 1);
     release(opened);
     if (descriptor < 0) return;
   }
@@ -60,11 +56,11 @@ void bin_open(std::string_view name, std::int16_t& handle) {
 }
 
 std::int32_t bin_length(std::int16_t handle) {
-  const off_t position = ::lseek(handle, 0, SEEK_CUR);
+  const off_t position = system_calls::seek_file(handle, 0, SEEK_CUR);
   if (position < 0) return -1;
-  const off_t length = ::lseek(handle, 0, SEEK_END);
+  const off_t length = system_calls::seek_file(handle, 0, SEEK_END);
   if (length < 0) return -1;
-  if (::lseek(handle, position, SEEK_SET) < 0) return -1;
+  if (system_calls::seek_file(handle, position, SEEK_SET) < 0) return -1;
   // A length the 32-bit result cannot hold is no length at all.
   if (length > std::numeric_limits<std::int32_t>::max()) return -1;
   return static_cast<std::int32_t>(length);

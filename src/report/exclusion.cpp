@@ -1,7 +1,5 @@
 #include "report/exclusion.h"
 
-#include <sys/stat.h>
-
 #include "textio/dos_error.h"
 #include "textio/dos_path.h"
 #include "textio/text.h"
@@ -12,22 +10,6 @@ namespace {
 
 constexpr int exclusion_channel = 6;
 
-bool same_file(const exclusion_list& list, const struct stat& info) {
-  return list.device == static_cast<std::uint64_t>(info.st_dev) &&
-         list.inode == static_cast<std::uint64_t>(info.st_ino) && list.size == info.st_size &&
-         list.modified.tv_sec == info.st_mtim.tv_sec && list.modified.tv_nsec == info.st_mtim.tv_nsec;
-}
-
-void remember_identity(exclusion_list& list, std::string_view dos_name, const std::string& path,
-                       const struct stat& info) {
-  list.dos_name = dos_name;
-  list.resolved_path = path;
-  list.device = static_cast<std::uint64_t>(info.st_dev);
-  list.inode = static_cast<std::uint64_t>(info.st_ino);
-  list.size = info.st_size;
-  list.modified = info.st_mtim;
-}
-
 // Reads the whole file on the exclusion channel into the set, upper-cased.
 // The file layer raises its own errors (53 for a missing file). When a line
 // cannot be read, the lines before it still answer: a scan from the top
@@ -35,7 +17,7 @@ void remember_identity(exclusion_list& list, std::string_view dos_name, const st
 // The list then stays unloaded, so the next test reads the file again.
 bool load_and_test(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
                    const std::string& upper_cased_candidate, const std::string& path,
-                   const struct stat* identity) {
+                   const file_facts* identity) {
   list.loaded = false;
   list.upper_cased_names.clear();
   files.open(exclusion_file, exclusion_channel, open_mode::reading);
@@ -51,7 +33,9 @@ bool load_and_test(channel_table& files, exclusion_list& list, std::string_view 
   }
   files.close(exclusion_channel);
   if (identity != nullptr) {
-    remember_identity(list, exclusion_file, path, *identity);
+    list.dos_name = exclusion_file;
+    list.resolved_path = path;
+    list.facts = *identity;
     list.loaded = true;
   }
   return list.upper_cased_names.contains(upper_cased_candidate);
@@ -63,23 +47,22 @@ bool is_excluded(channel_table& files, exclusion_list& list, std::string_view ex
                  std::string_view candidate) {
   const std::string upper_cased_candidate = upper_case(candidate);
 
-  struct stat info;
   // The common case, one stat: the file loaded last is still there as it was.
   // Resolving the DOS name takes a stat per path component, which would
   // cost more than the test itself on every candidate.
-  if (list.loaded && list.dos_name == exclusion_file &&
-      ::stat(list.resolved_path.c_str(), &info) == 0 && same_file(list, info)) {
-    return list.upper_cased_names.contains(upper_cased_candidate);
+  if (list.loaded && list.dos_name == exclusion_file) {
+    const std::optional<file_facts> now = facts_of_path(list.resolved_path);
+    if (now && same_unchanged_file(list.facts, *now)) return list.upper_cased_names.contains(upper_cased_candidate);
   }
   std::string path;
-  const bool identified = try_resolve_dos_path(exclusion_file, path) &&
-                          ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-  if (!identified) {
+  std::optional<file_facts> facts;
+  if (try_resolve_dos_path(exclusion_file, path)) facts = facts_of_path(path);
+  if (!facts || facts->is_directory) {
     // Let the open raise what the file layer gives for this name; should it
     // open after all, the file is read without being remembered.
     return load_and_test(files, list, exclusion_file, upper_cased_candidate, path, nullptr);
   }
-  return load_and_test(files, list, exclusion_file, upper_cased_candidate, path, &info);
+  return load_and_test(files, list, exclusion_file, upper_cased_candidate, path, &*facts);
 }
 
 }  // namespace tervalis

@@ -14,13 +14,12 @@
 #ifndef TERVALIS_REPORT_EXCLUSION_H
 #define TERVALIS_REPORT_EXCLUSION_H
 
-#include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 
 #include "report/name_set.h"
 #include "textio/channels.h"
+#include "textio/file_identity.h"
 
 namespace tervalis {
 
@@ -33,10 +32,7 @@ struct exclusion_list {
   // same name again.
   std::string dos_name;
   std::string resolved_path;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = -1;
-  std::timespec modified{};
+  file_facts facts;
 };
 
 // True when the exclusion file named `exclusion_file` (a DOS name) lists

@@ -1,8 +1,5 @@
 #include "textio/channels.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -16,6 +13,7 @@
 
 #include "textio/dos_error.h"
 #include "textio/dos_path.h"
+#include "textio/file_identity.h"
 #include "textio/system_calls.h"
 #include "textio/text.h"
 
@@ -32,12 +30,6 @@ constexpr std::size_t append_search_length = 128;
 // the 512-byte buffer (see channel::window_end), so that what a line
 // reading sees never depends on the larger fetch.
 constexpr std::size_t read_ahead_size = 64 * 1024;
-
-struct file_identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const file_identity&) const = default;
-};
 
 }  // namespace
 
@@ -200,7 +192,7 @@ inline bool next_byte_ready(channel& file) {
 void forget_read_ahead(channel& file) {
   if (!file.may_remain || file.stored_end == file.window_end) return;
   off_t window_offset = file.stored_end_offset - static_cast<off_t>(file.stored_end - file.window_end);
-  if (::lseek(file.descriptor, window_offset, SEEK_SET) < 0) return;
+  if (system_calls::seek_file(file.descriptor, window_offset, SEEK_SET) < 0) return;
   file.stored_end = file.window_end;
   file.stored_end_offset = window_offset;
 }
@@ -212,7 +204,7 @@ bool is_directory_missing(const std::string& path) {
   if (slash == std::string::npos) return false;  // the current directory
   parent.resize(slash == 0 ? 1 : slash);
   struct stat information;
-  return ::stat(parent.c_str(), &information) != 0 && (errno == ENOENT || errno == ENOTDIR);
+  return system_calls::path_status(parent.c_str(), &information) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 int open_failure(int error_code, const std::string& path, open_mode mode) {
@@ -227,7 +219,7 @@ int open_failure(int error_code, const std::string& path, open_mode mode) {
 void position_for_appending(const channel& file, off_t size) {
   if (!file.regular_file || size == 0) return;
   off_t tail_start = size > static_cast<off_t>(append_search_length) ? size - static_cast<off_t>(append_search_length) : 0;
-  if (::lseek(file.descriptor, tail_start, SEEK_SET) < 0) raise_errno(errno);
+  if (system_calls::seek_file(file.descriptor, tail_start, SEEK_SET) < 0) raise_errno(errno);
   char tail[append_search_length];
   std::size_t tail_length = 0;
   while (tail_length < sizeof tail) {
@@ -239,7 +231,7 @@ void position_for_appending(const channel& file, off_t size) {
   const void* mark = std::memchr(tail, end_of_file_mark, tail_length);
   off_t position = mark == nullptr ? tail_start + static_cast<off_t>(tail_length)
                                    : tail_start + (static_cast<const char*>(mark) - tail);
-  if (::lseek(file.descriptor, position, SEEK_SET) < 0) raise_errno(errno);
+  if (system_calls::seek_file(file.descriptor, position, SEEK_SET) < 0) raise_errno(errno);
 }
 
 bool channel_number_valid(int number) { return number >= first_channel && number <= last_channel; }
@@ -276,19 +268,19 @@ void channel_table::open(std::string_view path, int number, open_mode mode) {
   opened->mode = mode;
   opened->descriptor = descriptor;
   try {
-    struct stat information;
-    if (::fstat(descriptor, &information) != 0) raise_error(open_failure(errno, posix_path, mode));
+    const std::optional<file_facts> facts = facts_of_descriptor(descriptor);
+    if (!facts) raise_error(open_failure(errno, posix_path, mode));
     // Linux opens a directory for reading; DOS refuses it.
-    if (S_ISDIR(information.st_mode)) raise_error(path_file_access_error);
-    opened->identity = {information.st_dev, information.st_ino};
-    opened->regular_file = S_ISREG(information.st_mode);
+    if (facts->is_directory) raise_error(path_file_access_error);
+    opened->identity = facts->identity;
+    opened->regular_file = facts->is_regular_file;
     for (const auto& other : channels_) {
       if (!other || other->identity != opened->identity) continue;
       if (mode != open_mode::reading) raise_error(file_already_open);
       if (other->mode != open_mode::reading) other->read_elsewhere = true;
     }
     if (mode == open_mode::writing) opened->cut_pending = opened->regular_file;
-    if (mode == open_mode::appending) position_for_appending(*opened, information.st_size);
+    if (mode == open_mode::appending) position_for_appending(*opened, facts->size);
   } catch (const dos_error&) {
     system_calls::close_file(descriptor);
     throw;
@@ -310,7 +302,7 @@ int write_out(channel_slots& channels, channel& file) {
   int error = 0;
   if (file.cut_pending) {
     file.cut_pending = false;
-    if (::ftruncate(file.descriptor, 0) != 0) error = dos_error_for_errno(errno, false);
+    if (system_calls::truncate_file(file.descriptor, 0) != 0) error = dos_error_for_errno(errno, false);
   }
   if (error == 0 && count > 0) {
     ssize_t written = system_calls::write_file(file.descriptor, file.output.data(), count);

@@ -1,12 +1,11 @@
 #include "textio/dos_path.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <optional>
 
 #include "textio/dos_error.h"
+#include "textio/system_calls.h"
 
 namespace tervalis {
 
@@ -42,22 +41,22 @@ bool equal_ignoring_case(std::string_view first, std::string_view second) {
 
 bool entry_exists(const std::string& path) {
   struct stat information;
-  return ::lstat(path.c_str(), &information) == 0;
+  return system_calls::link_status(path.c_str(), &information) == 0;
 }
 
 // The entry of `directory` equal to `component` without regard to the case
 // of a-z; the first in byte order when several are, so that the choice does
 // not depend on the order the file system lists them in.
 std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view component) {
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  DIR* listing = system_calls::open_directory(directory.empty() ? "." : directory.c_str());
   if (listing == nullptr) return std::nullopt;
   std::optional<std::string> found;
-  while (const dirent* entry = ::readdir(listing)) {
+  while (const dirent* entry = system_calls::read_directory(listing)) {
     std::string_view name = entry->d_name;
     if (!equal_ignoring_case(name, component)) continue;
     if (!found || name < *found) found = std::string(name);
   }
-  ::closedir(listing);
+  system_calls::close_directory(listing);
   return found;
 }
 

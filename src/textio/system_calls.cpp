@@ -1,8 +1,5 @@
 #include "textio/system_calls.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #ifdef TERVALIS_IO_FAULTS
@@ -124,6 +121,57 @@ ssize_t write_file(int descriptor, const void* buffer, size_t count) {
 int close_file(int descriptor) {
   if (fault_now()) return -1;
   return ::close(descriptor);
+}
+
+off_t seek_file(int descriptor, off_t offset, int whence) {
+  if (fault_now()) return -1;
+  return ::lseek(descriptor, offset, whence);
+}
+
+int truncate_file(int descriptor, off_t length) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::ftruncate(descriptor, length); });
+}
+
+int descriptor_status(int descriptor, struct stat* information) {
+  if (fault_now()) return -1;
+  return ::fstat(descriptor, information);
+}
+
+int path_status(const char* path, struct stat* information) {
+  if (fault_now()) return -1;
+  return ::stat(path, information);
+}
+
+int link_status(const char* path, struct stat* information) {
+  if (fault_now()) return -1;
+  return ::lstat(path, information);
+}
+
+int control_file(int descriptor, int command, int argument) {
+  if (fault_now()) return -1;
+  return ::fcntl(descriptor, command, argument);
+}
+
+DIR* open_directory(const char* path) {
+  if (fault_now()) return nullptr;
+  return ::opendir(path);
+}
+
+const dirent* read_directory(DIR* listing) {
+  if (fault_now()) return nullptr;
+  return ::readdir(listing);
+}
+
+int close_directory(DIR* listing) {
+  if (fault_now()) {
+    // The listing is released all the same, as closedir does on failure.
+    const int error = errno;
+    ::closedir(listing);
+    errno = error;
+    return -1;
+  }
+  return ::closedir(listing);
 }
 
 }  // namespace tervalis::system_calls

@@ -1,16 +1,22 @@
-// The POSIX calls the file layer and the database routines make, in one
-// place.
+// Every system call the program makes on files and directories that can
+// fail, in one place: the file layer, the database routines, the exclusion
+// list, the name resolution and the viewer's file reading all go through
+// these wrappers, and nothing else calls the operating system for files.
 //
-// Every open, read, write and close of a data file goes through these
-// wrappers. In a build with TERVALIS_IO_FAULTS they are a test seam: when the
+// In a build with TERVALIS_IO_FAULTS they are a test seam: when the
 // environment variable TERVALIS_FAIL_AT holds N, the Nth call (counting
-// opens, reads, writes and closes together, from 1) fails with the errno in
+// every wrapper below together, from 1) fails with the errno in
 // TERVALIS_FAIL_ERRNO (default EIO) without doing anything. In a normal build
-// they are the plain calls.
+// they are the plain calls. This header brings the POSIX constants and types
+// the calls take (O_*, SEEK_*, F_*, struct stat, DIR) with it.
 #ifndef TERVALIS_TEXTIO_SYSTEM_CALLS_H
 #define TERVALIS_TEXTIO_SYSTEM_CALLS_H
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace tervalis::system_calls {
 
@@ -22,6 +28,21 @@ ssize_t read_file(int descriptor, void* buffer, size_t count);
 ssize_t write_file(int descriptor, const void* buffer, size_t count);
 // As close(2).
 int close_file(int descriptor);
+// As lseek(2).
+off_t seek_file(int descriptor, off_t offset, int whence);
+// As ftruncate(2).
+int truncate_file(int descriptor, off_t length);
+// As fstat(2), stat(2) and lstat(2).
+int descriptor_status(int descriptor, struct stat* information);
+int path_status(const char* path, struct stat* information);
+int link_status(const char* path, struct stat* information);
+// As fcntl(2) with an integer argument.
+int control_file(int descriptor, int command, int argument = 0);
+// As opendir(3), readdir(3) and closedir(3); a failing read_directory
+// returns nullptr with errno set, like the end of the listing with errno 0.
+DIR* open_directory(const char* path);
+const dirent* read_directory(DIR* listing);
+int close_directory(DIR* listing);
 
 // How many calls the seam has counted so far (0 in a normal build).
 long calls_counted();

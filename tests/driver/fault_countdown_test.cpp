@@ -1,12 +1,14 @@
 // Every I/O call of a whole run made to fail, one at a time.
 //
 // With the fault seam built in (TERVALIS_IO_FAULTS), TERVALIS_FAIL_AT=N makes
-// the Nth open, read, write or close fail. Each run happens in a child
+// the Nth call of the system-call seam fail (opens, reads, writes, closes,
+// seeks, truncations, status reads, directory listings alike). Each run happens in a child
 // process (the seam reads its plan once per process) with the clock pinned;
 // N goes from 1 until a run no longer reaches N. Each time: no crash; the
 // numbered error for the errno, on the error screen and as the one error log
-// line, or, for a call of the database routines, their failure result and a
-// completed run; a report that is the old one or a byte prefix of the
+// line; or, for a call of the database routines, their failure result and a
+// completed run; or, for a call whose failure the program rides out (a probe
+// of a name's case, the database's close), the complete run; a report that is the old one or a byte prefix of the
 // complete report, ending with a whole line unless a write of it failed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -230,8 +232,8 @@ TEST(IoAnomalies, EveryCallOfACompleteRunFailsInTurn) {
   for (const errno_case& error : errno_cases) {
     SCOPED_TRACE(error.name);
     report_checker reports(complete);
-    std::set<std::string> database_failures_seen;
-    int completed_runs = 0;
+    std::map<std::string, int> database_failures_seen;
+    int ridden_out = 0;
     long fail_at = 1;
     for (;; ++fail_at) {
       SCOPED_TRACE("call " + std::to_string(fail_at));
@@ -246,15 +248,24 @@ TEST(IoAnomalies, EveryCallOfACompleteRunFailsInTurn) {
         break;
       }
       if (outcome.exit_status == exit_completed) {
-        // A call of the database routines: their failure result, no error.
-        ++completed_runs;
+        // A call of the database routines: their failure result, no error;
+        // or a call the run rides out.
         EXPECT_EQ(outcome.error_log, "");
         EXPECT_EQ(outcome.screen, reference.screen);
         ASSERT_TRUE(outcome.report.has_value());
-        if (*outcome.report == complete) continue;  // the close
+        if (*outcome.report == complete) {
+          ++ridden_out;
+          continue;
+        }
         const auto known = database_results.find(*outcome.report);
         ASSERT_NE(known, database_results.end()) << "a database failure gave a report of no failure result";
-        EXPECT_TRUE(database_failures_seen.insert(known->second).second) << known->second << " twice";
+        const int seen = ++database_failures_seen[known->second];
+        // The open, its status and flag calls and the length's seeks all end
+        // in the result of a database that could not be opened; each read
+        // fails in one place.
+        if (known->second != "open failed") {
+          EXPECT_EQ(seen, 1) << known->second << " twice";
+        }
         continue;
       }
       expect_trapped(outcome, error.number);
@@ -262,7 +273,7 @@ TEST(IoAnomalies, EveryCallOfACompleteRunFailsInTurn) {
     }
     // The open, every read, and the close of the database were each reached.
     EXPECT_EQ(database_failures_seen.size(), database_results.size());
-    EXPECT_EQ(completed_runs, static_cast<int>(database_results.size()) + 1);
+    EXPECT_GE(ridden_out, 1);
     EXPECT_EQ(fail_at, reference.calls + 1);
   }
 }
@@ -278,6 +289,7 @@ TEST(IoAnomalies, EveryCallOfARunEndingInTheTrapFailsInTurn) {
   const errno_case& error = errno_cases.front();
   report_checker reports(failed_report);
   std::vector<long> trap_failures;
+  std::set<long> ridden_out;
   long fail_at = 1;
   for (;; ++fail_at) {
     SCOPED_TRACE("call " + std::to_string(fail_at));
@@ -289,6 +301,12 @@ TEST(IoAnomalies, EveryCallOfARunEndingInTheTrapFailsInTurn) {
       EXPECT_EQ(outcome.error_log, reference.error_log);
       EXPECT_EQ(outcome.screen, reference.screen);
       break;
+    }
+    if (outcome.exit_status == reference.exit_status && outcome.report == reference.report &&
+        outcome.error_log == reference.error_log && outcome.screen == reference.screen) {
+      // A call the run rides out (a probe of a name's case).
+      ridden_out.insert(fail_at);
+      continue;
     }
     reports.check(fail_at, outcome);
     if (outcome.error_log == pinned_log_line(log_text_for(error.number))) {
@@ -309,11 +327,14 @@ TEST(IoAnomalies, EveryCallOfARunEndingInTheTrapFailsInTurn) {
       EXPECT_EQ(outcome.error_log, "");
     }
   }
-  // The trap's calls come last: closing the channels, opening, writing and
-  // closing the error log.
+  // The trap's calls come last: closing the channels, resolving, opening,
+  // writing and closing the error log. Each of them fails the trap, but for
+  // the probes of the log's name, which it rides out.
   ASSERT_GE(trap_failures.size(), 3u);
-  for (std::size_t i = 0; i < trap_failures.size(); ++i) {
-    EXPECT_EQ(trap_failures[i], reference.calls - static_cast<long>(trap_failures.size() - 1 - i));
+  EXPECT_EQ(trap_failures.back(), reference.calls);
+  std::set<long> failing(trap_failures.begin(), trap_failures.end());
+  for (long call = trap_failures.front(); call <= reference.calls; ++call) {
+    EXPECT_TRUE(failing.count(call) == 1 || ridden_out.count(call) == 1) << "call " << call;
   }
 }
 

@@ -1,19 +1,15 @@
 #include "textio/channels.h"
 
-
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "textio/channel.h"
 #include "textio/dos_error.h"
 #include "textio/dos_path.h"
 #include "textio/file_identity.h"
+#include "textio/line_scan.h"
 #include "textio/system_calls.h"
 #include "textio/text.h"
 
@@ -21,181 +17,7 @@ namespace tervalis {
 
 namespace {
 
-constexpr char carriage_return = 13;
-constexpr char line_feed = 10;
-constexpr char end_of_file_mark = 26;  // Ctrl-Z
-constexpr std::size_t append_search_length = 128;
-
-// Reading fetches this much per call, but hands the bytes out as if through
-// the 512-byte buffer (see channel::window_end), so that what a line
-// reading sees never depends on the larger fetch.
-constexpr std::size_t read_ahead_size = 64 * 1024;
-
-}  // namespace
-
-struct channel {
-  open_mode mode = open_mode::reading;
-  int descriptor = -1;
-  file_identity identity;
-  bool regular_file = false;
-
-  // Reading. store[0, stored_end) holds the bytes of the last fetch;
-  // store[next] is the next byte to hand out. window_end is where a 512-byte
-  // buffer filled in turn from the fetch's start would end once it holds
-  // every byte looked at so far: the bytes past it count as not yet read
-  // from the file, and are fetched again if this program writes the file
-  // meanwhile.
-  std::unique_ptr<char[]> store;
-  std::size_t next = 0;
-  std::size_t window_end = 0;
-  std::size_t stored_end = 0;
-  off_t stored_end_offset = 0;  // the file offset of store[stored_end]
-  bool may_remain = true;       // false once a read found the end
-
-  // Writing and appending.
-  std::array<char, channel_buffer_size> output{};
-  std::size_t output_fill = 0;
-  bool cut_pending = false;  // open for writing: old content not yet discarded
-  // The same file has been open for reading on another channel meanwhile;
-  // only then must a write look for readers whose read-ahead it outdates.
-  bool read_elsewhere = false;
-};
-
-namespace {
-
-[[noreturn]] void raise_errno(int error_code) { raise_error(dos_error_for_errno(error_code, false)); }
-
-bool is_special_byte(char byte) {
-  return byte == carriage_return || byte == line_feed || byte == end_of_file_mark || byte == '\0';
-}
-
-// One bit for each of the 16 bytes at `bytes` that line reading may have to
-// look at: every byte up to 26, which takes in CR, LF, NUL and 26 (a tab or
-// another control byte then turns out to be plain). `carriage_returns` gets
-// the bits of the CRs alone. Lines are scanned many bytes at a time: a NET
-// file of a million lines must read in a few hundredths of a second.
-unsigned control_bits(const char* bytes, unsigned& carriage_returns, unsigned& line_feeds) {
-#if defined(__SSE2__)
-  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i up_to_26 = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(end_of_file_mark)), chunk);
-  carriage_returns = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(carriage_return))));
-  line_feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(line_feed))));
-  return static_cast<unsigned>(_mm_movemask_epi8(up_to_26));
-#else
-  unsigned controls = 0;
-  carriage_returns = 0;
-  line_feeds = 0;
-  for (unsigned index = 0; index < 16; ++index) {
-    if (static_cast<unsigned char>(bytes[index]) <= end_of_file_mark) controls |= 1u << index;
-    if (bytes[index] == carriage_return) carriage_returns |= 1u << index;
-    if (bytes[index] == line_feed) line_feeds |= 1u << index;
-  }
-  return controls;
-#endif
-}
-
-// The first byte in [begin, end) that line reading must look at, or end.
-const char* find_special_byte(const char* begin, const char* end) {
-  const char* position = begin;
-  unsigned carriage_returns;
-  unsigned line_feeds;
-  for (; end - position >= 16; position += 16) {
-    for (unsigned controls = control_bits(position, carriage_returns, line_feeds); controls != 0;
-         controls &= controls - 1) {
-      const char* control = position + std::countr_zero(controls);
-      if (is_special_byte(*control)) return control;
-    }
-  }
-  while (position < end && !is_special_byte(*position)) ++position;
-  return position;
-}
-
-constexpr std::size_t block_size = 64;
-
-// The control bytes (see control_bits) and the CRs among the 64 bytes at
-// `bytes`, a bit each.
-struct block_bits {
-  std::uint64_t controls = 0;
-  std::uint64_t carriage_returns = 0;
-  std::uint64_t line_feeds = 0;
-};
-
-block_bits bits_of_block(const char* bytes) {
-  block_bits bits;
-  for (unsigned part = 0; part < block_size / 16; ++part) {
-    unsigned carriage_returns;
-    unsigned line_feeds;
-    const unsigned controls = control_bits(bytes + 16 * part, carriage_returns, line_feeds);
-    bits.controls |= static_cast<std::uint64_t>(controls) << (16 * part);
-    bits.carriage_returns |= static_cast<std::uint64_t>(carriage_returns) << (16 * part);
-    bits.line_feeds |= static_cast<std::uint64_t>(line_feeds) << (16 * part);
-  }
-  return bits;
-}
-
-// The number of bits set, without needing an instruction for it.
-int bit_count(std::uint64_t bits) {
-  bits -= (bits >> 1) & 0x5555555555555555ULL;
-  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
-}
-
-// The bits of the block starting at store index `block` that stand at or
-// after index `first`.
-std::uint64_t bits_from(std::size_t first, std::size_t block) {
-  if (first <= block) return ~std::uint64_t{0};
-  if (first - block >= block_size) return 0;
-  return ~std::uint64_t{0} << (first - block);
-}
-
-std::size_t round_up_to_buffer(std::size_t count) {
-  return (count + channel_buffer_size - 1) / channel_buffer_size * channel_buffer_size;
-}
-
-// Marks store[index] as looked at: the 512-byte buffer holding it has been
-// filled.
-void reveal(channel& file, std::size_t index) {
-  if (index >= file.window_end) file.window_end = std::min(round_up_to_buffer(index + 1), file.stored_end);
-}
-
-// Fetches the next bytes once the stored ones are used up; false at the end
-// of the file.
-bool fetch(channel& file) {
-  if (!file.may_remain) return false;
-  if (!file.store) file.store = std::make_unique<char[]>(read_ahead_size);
-  ssize_t got = system_calls::read_file(file.descriptor, file.store.get(), read_ahead_size);
-  if (got < 0) raise_errno(errno);
-  file.next = 0;
-  file.window_end = 0;
-  file.stored_end = static_cast<std::size_t>(got);
-  file.stored_end_offset += got;
-  if (got == 0) {
-    file.may_remain = false;
-    return false;
-  }
-  reveal(file, 0);
-  return true;
-}
-
-// Makes store[next] available; false at the end of the file.
-inline bool next_byte_ready(channel& file) {
-  if (file.next < file.stored_end) {
-    reveal(file, file.next);
-    return true;
-  }
-  return fetch(file);
-}
-
-// This program wrote the file through another channel: the bytes fetched
-// beyond the 512-byte buffer may be out of date, so they are fetched again.
-void forget_read_ahead(channel& file) {
-  if (!file.may_remain || file.stored_end == file.window_end) return;
-  off_t window_offset = file.stored_end_offset - static_cast<off_t>(file.stored_end - file.window_end);
-  if (system_calls::seek_file(file.descriptor, window_offset, SEEK_SET) < 0) return;
-  file.stored_end = file.window_end;
-  file.stored_end_offset = window_offset;
-}
+using namespace line_scan;
 
 bool is_directory_missing(const std::string& path) {
   std::string parent = path;
@@ -211,27 +33,6 @@ int open_failure(int error_code, const std::string& path, open_mode mode) {
   bool reading = mode == open_mode::reading;
   if (reading && error_code == ENOENT && is_directory_missing(path)) return path_not_found;
   return dos_error_for_errno(error_code, reading);
-}
-
-// Positions a file opened for appending: at the first byte 26 among its last
-// 128 bytes, so that text added after an old end-of-file mark is not hidden
-// behind it, or at its end.
-void position_for_appending(const channel& file, off_t size) {
-  if (!file.regular_file || size == 0) return;
-  off_t tail_start = size > static_cast<off_t>(append_search_length) ? size - static_cast<off_t>(append_search_length) : 0;
-  if (system_calls::seek_file(file.descriptor, tail_start, SEEK_SET) < 0) raise_errno(errno);
-  char tail[append_search_length];
-  std::size_t tail_length = 0;
-  while (tail_length < sizeof tail) {
-    ssize_t got = system_calls::read_file(file.descriptor, tail + tail_length, sizeof tail - tail_length);
-    if (got < 0) raise_errno(errno);
-    if (got == 0) break;
-    tail_length += static_cast<std::size_t>(got);
-  }
-  const void* mark = std::memchr(tail, end_of_file_mark, tail_length);
-  off_t position = mark == nullptr ? tail_start + static_cast<off_t>(tail_length)
-                                   : tail_start + (static_cast<const char*>(mark) - tail);
-  if (system_calls::seek_file(file.descriptor, position, SEEK_SET) < 0) raise_errno(errno);
 }
 
 bool channel_number_valid(int number) { return number >= first_channel && number <= last_channel; }

@@ -2,7 +2,7 @@
 //
 // A channel (1-255) names an open text file in one of three modes. Input and
 // output go through a 512-byte buffer. Every failure raises a numbered error
-// (errors/dos_error.h) and leaves the operation without effect: an open that
+// (textio/dos_error.h) and leaves the operation without effect: an open that
 // fails leaves the channel free, a failed line reading returns nothing.
 //
 // Line reading: a CR ends the line (an LF directly after it is consumed
@@ -31,7 +31,7 @@ inline constexpr int first_channel = 1;
 inline constexpr int last_channel = 255;
 inline constexpr std::size_t channel_buffer_size = 512;
 
-struct channel;  // one open file; defined in channels.cpp
+struct channel;  // one open file; defined in channel.h
 
 class channel_table {
  public:

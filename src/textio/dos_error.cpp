@@ -92,4 +92,6 @@ int dos_error_for_errno(int error_code, bool opening_for_reading) {
   }
 }
 
+void raise_errno(int error_code) { raise_error(dos_error_for_errno(error_code, false)); }
+
 }  // namespace tervalis

@@ -64,6 +64,10 @@ class dos_error : public std::exception {
 // be created, so ENOENT means a missing directory: 76).
 int dos_error_for_errno(int error_code, bool opening_for_reading);
 
+// Throws the dos_error for an errno from reading, writing, seeking or
+// truncating (dos_error_for_errno with opening_for_reading false).
+[[noreturn]] void raise_errno(int error_code);
+
 }  // namespace tervalis
 
 #endif

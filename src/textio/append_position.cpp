@@ -1,0 +1,38 @@
+#include <cerrno>
+#include <cstring>
+
+#include "textio/channel.h"
+#include "textio/dos_error.h"
+#include "textio/line_scan.h"
+#include "textio/system_calls.h"
+
+namespace tervalis {
+
+namespace {
+
+// How far back from the end an old end-of-file mark is looked for.
+constexpr std::size_t append_search_length = 128;
+
+using line_scan::end_of_file_mark;
+
+}  // namespace
+
+void position_for_appending(const channel& file, off_t size) {
+  if (!file.regular_file || size == 0) return;
+  off_t tail_start = size > static_cast<off_t>(append_search_length) ? size - static_cast<off_t>(append_search_length) : 0;
+  if (system_calls::seek_file(file.descriptor, tail_start, SEEK_SET) < 0) raise_errno(errno);
+  char tail[append_search_length];
+  std::size_t tail_length = 0;
+  while (tail_length < sizeof tail) {
+    ssize_t got = system_calls::read_file(file.descriptor, tail + tail_length, sizeof tail - tail_length);
+    if (got < 0) raise_errno(errno);
+    if (got == 0) break;
+    tail_length += static_cast<std::size_t>(got);
+  }
+  const void* mark = std::memchr(tail, end_of_file_mark, tail_length);
+  off_t position = mark == nullptr ? tail_start + static_cast<off_t>(tail_length)
+                                   : tail_start + (static_cast<const char*>(mark) - tail);
+  if (system_calls::seek_file(file.descriptor, position, SEEK_SET) < 0) raise_errno(errno);
+}
+
+}  // namespace tervalis

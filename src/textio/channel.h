@@ -1,0 +1,91 @@
+// One open channel and its read-ahead window. Internal to textio: the
+// channel table (channels.h) owns the channels; the line reading, the
+// append positioning and the read-ahead work on one.
+//
+// Reading fetches 64 KiB per call but hands the bytes out as if through
+// the 512-byte buffer, so that what a line reading sees never depends on
+// the larger fetch; a write through another channel makes the bytes beyond
+// that buffer be fetched again. Fetching raises the file layer's numbered
+// error for a failed read.
+#ifndef TERVALIS_TEXTIO_CHANNEL_H
+#define TERVALIS_TEXTIO_CHANNEL_H
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory>
+
+#include "textio/channels.h"
+#include "textio/file_identity.h"
+
+namespace tervalis {
+
+inline constexpr std::size_t read_ahead_size = 64 * 1024;
+
+struct channel {
+  open_mode mode = open_mode::reading;
+  int descriptor = -1;
+  file_identity identity;
+  bool regular_file = false;
+
+  // Reading. store[0, stored_end) holds the bytes of the last fetch;
+  // store[next] is the next byte to hand out. window_end is where a 512-byte
+  // buffer filled in turn from the fetch's start would end once it holds
+  // every byte looked at so far: the bytes past it count as not yet read
+  // from the file, and are fetched again if this program writes the file
+  // meanwhile.
+  std::unique_ptr<char[]> store;
+  std::size_t next = 0;
+  std::size_t window_end = 0;
+  std::size_t stored_end = 0;
+  off_t stored_end_offset = 0;  // the file offset of store[stored_end]
+  bool may_remain = true;       // false once a read found the end
+
+  // Writing and appending.
+  std::array<char, channel_buffer_size> output{};
+  std::size_t output_fill = 0;
+  bool cut_pending = false;  // open for writing: old content not yet discarded
+  // The same file has been open for reading on another channel meanwhile;
+  // only then must a write look for readers whose read-ahead it outdates.
+  bool read_elsewhere = false;
+};
+
+inline std::size_t round_up_to_buffer(std::size_t count) {
+  return (count + channel_buffer_size - 1) / channel_buffer_size * channel_buffer_size;
+}
+
+// Marks store[index] as looked at: the 512-byte buffer holding it has been
+// filled.
+inline void reveal(channel& file, std::size_t index) {
+  if (index >= file.window_end) file.window_end = std::min(round_up_to_buffer(index + 1), file.stored_end);
+}
+
+// Fetches the next bytes once the stored ones are used up; false at the end
+// of the file.
+bool fetch(channel& file);
+
+// Makes store[next] available; false at the end of the file.
+inline bool next_byte_ready(channel& file) {
+  if (file.next < file.stored_end) {
+    reveal(file, file.next);
+    return true;
+  }
+  return fetch(file);
+}
+
+// This program wrote the file through another channel: the bytes fetched
+// beyond the 512-byte buffer may be out of date, so they are fetched again.
+// A seek that fails leaves the window as it is.
+void forget_read_ahead(channel& file);
+
+// Positions a file opened for appending: at the first byte 26 among its
+// last 128 bytes, so that text added after an old end-of-file mark is not
+// hidden behind it, or at its end. Raises the numbered error of a failed
+// seek or read.
+void position_for_appending(const channel& file, off_t size);
+
+}  // namespace tervalis
+
+#endif

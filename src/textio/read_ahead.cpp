@@ -1,0 +1,34 @@
+#include <cerrno>
+
+#include "textio/channel.h"
+#include "textio/dos_error.h"
+#include "textio/system_calls.h"
+
+namespace tervalis {
+
+bool fetch(channel& file) {
+  if (!file.may_remain) return false;
+  if (!file.store) file.store = std::make_unique<char[]>(read_ahead_size);
+  ssize_t got = system_calls::read_file(file.descriptor, file.store.get(), read_ahead_size);
+  if (got < 0) raise_errno(errno);
+  file.next = 0;
+  file.window_end = 0;
+  file.stored_end = static_cast<std::size_t>(got);
+  file.stored_end_offset += got;
+  if (got == 0) {
+    file.may_remain = false;
+    return false;
+  }
+  reveal(file, 0);
+  return true;
+}
+
+void forget_read_ahead(channel& file) {
+  if (!file.may_remain || file.stored_end == file.window_end) return;
+  off_t window_offset = file.stored_end_offset - static_cast<off_t>(file.stored_end - file.window_end);
+  if (system_calls::seek_file(file.descriptor, window_offset, SEEK_SET) < 0) return;
+  file.stored_end = file.window_end;
+  file.stored_end_offset = window_offset;
+}
+
+}  // namespace tervalis

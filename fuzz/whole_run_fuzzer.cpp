@@ -18,7 +18,7 @@
 #include "driver/run_context.h"
 #include "fuzz_support.h"
 #include "report/layout.h"
-#include "textio/run_end.h"
+#include "driver/exit_status.h"
 
 using namespace tervalis;
 

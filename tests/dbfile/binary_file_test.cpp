@@ -25,7 +25,7 @@ std::string counting_bytes(std::size_t count) {
   return bytes;
 }
 
-class binary_file_test : public ::testing::Test {
+class BinaryFile : public ::testing::Test {
  protected:
   // Opens `name` and remembers the handle, so that it is closed afterwards.
   std::int16_t open(const std::string& name) {
@@ -42,7 +42,7 @@ class binary_file_test : public ::testing::Test {
   std::vector<std::int16_t> opened_;
 };
 
-TEST_F(binary_file_test, refused_names_give_minus_one) {
+TEST_F(BinaryFile, refused_names_give_minus_one) {
   write_file(folder_.file("present"), "data");
   ::mkdir(folder_.file("folder").c_str(), 0755);
   const struct {
@@ -60,7 +60,7 @@ TEST_F(binary_file_test, refused_names_give_minus_one) {
   }
 }
 
-TEST_F(binary_file_test, names_of_78_bytes_are_opened_and_longer_ones_refused) {
+TEST_F(BinaryFile, names_of_78_bytes_are_opened_and_longer_ones_refused) {
   const std::string directory = folder_.path() + "/";
   ASSERT_LT(directory.size(), 70u);
   const std::string name_78 = directory + std::string(78 - directory.size(), 'n');
@@ -78,7 +78,7 @@ TEST_F(binary_file_test, names_of_78_bytes_are_opened_and_longer_ones_refused) {
   EXPECT_EQ(open(name_79), -1);
 }
 
-TEST_F(binary_file_test, a_read_only_file_is_opened) {
+TEST_F(BinaryFile, a_read_only_file_is_opened) {
   const std::string name = folder_.file("readonly.dbf");
   write_file(name, "listed all the same");
   ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
@@ -89,7 +89,7 @@ TEST_F(binary_file_test, a_read_only_file_is_opened) {
   EXPECT_EQ(::fcntl(handle, F_GETFL) & O_ACCMODE, O_RDONLY);
 }
 
-TEST_F(binary_file_test, handles_zero_to_four_are_never_given_out) {
+TEST_F(BinaryFile, handles_zero_to_four_are_never_given_out) {
   write_file(folder_.file("x"), "x");
   // A plain open takes the lowest free descriptor; make sure one of 0-4 is
   // free for it to take.
@@ -101,14 +101,14 @@ TEST_F(binary_file_test, handles_zero_to_four_are_never_given_out) {
   EXPECT_GT(open(folder_.file("x")), 4);
 }
 
-TEST_F(binary_file_test, dos_names_are_resolved) {
+TEST_F(BinaryFile, dos_names_are_resolved) {
   write_file(folder_.file("UUPCB.DBF"), "db");
   const std::int16_t handle = open(folder_.path() + "/uupcb.dbf  ");
   ASSERT_NE(handle, -1);
   EXPECT_EQ(bin_length(handle), 2);
 }
 
-TEST_F(binary_file_test, length_keeps_the_position) {
+TEST_F(BinaryFile, length_keeps_the_position) {
   const std::string name = folder_.file("db");
   write_file(name, counting_bytes(30));
   const std::int16_t handle = open(name);
@@ -122,9 +122,9 @@ TEST_F(binary_file_test, length_keeps_the_position) {
   EXPECT_EQ(buffer, "EFGH");
 }
 
-TEST_F(binary_file_test, length_of_a_failed_open_is_minus_one) { EXPECT_EQ(bin_length(-1), -1); }
+TEST_F(BinaryFile, length_of_a_failed_open_is_minus_one) { EXPECT_EQ(bin_length(-1), -1); }
 
-TEST_F(binary_file_test, short_reads_keep_the_buffer_tail_and_the_end_keeps_it_all) {
+TEST_F(BinaryFile, short_reads_keep_the_buffer_tail_and_the_end_keeps_it_all) {
   const std::string name = folder_.file("db");
   write_file(name, counting_bytes(100));
   const std::int16_t handle = open(name);
@@ -143,7 +143,7 @@ TEST_F(binary_file_test, short_reads_keep_the_buffer_tail_and_the_end_keeps_it_a
   EXPECT_EQ(empty, "");
 }
 
-TEST_F(binary_file_test, a_failing_read_leaves_the_buffer_unchanged) {
+TEST_F(BinaryFile, a_failing_read_leaves_the_buffer_unchanged) {
   const std::string name = folder_.file("writeonly");
   write_file(name, "content");
   const int descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
@@ -156,7 +156,7 @@ TEST_F(binary_file_test, a_failing_read_leaves_the_buffer_unchanged) {
   ::close(descriptor);
 }
 
-TEST_F(binary_file_test, closing_leaves_the_standard_handles_alone) {
+TEST_F(BinaryFile, closing_leaves_the_standard_handles_alone) {
   bool open_before[5];
   for (int descriptor = 0; descriptor <= 4; ++descriptor) open_before[descriptor] = descriptor_is_open(descriptor);
   for (std::int16_t handle = 0; handle <= 4; ++handle) bin_close(handle);
@@ -166,7 +166,7 @@ TEST_F(binary_file_test, closing_leaves_the_standard_handles_alone) {
   bin_close(-1);  // refused by the system; nothing happens
 }
 
-TEST_F(binary_file_test, closing_closes_the_file) {
+TEST_F(BinaryFile, closing_closes_the_file) {
   const std::string name = folder_.file("db");
   write_file(name, "x");
   std::int16_t handle = -1;
@@ -177,7 +177,7 @@ TEST_F(binary_file_test, closing_closes_the_file) {
   EXPECT_FALSE(descriptor_is_open(handle));
 }
 
-TEST(binary_trim, removes_blanks_and_nul_bytes_at_both_ends_only) {
+TEST(BinaryTrim, removes_blanks_and_nul_bytes_at_both_ends_only) {
   using namespace std::string_literals;
   const struct {
     std::string text, trimmed;

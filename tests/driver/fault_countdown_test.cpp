@@ -208,7 +208,7 @@ void expect_trapped(const child_run& outcome, int number) {
   EXPECT_EQ(error_screens(outcome.screen), 1);
 }
 
-TEST(IoAnomalies, EveryCallOfACompleteRunFailsInTurn) {
+TEST(FaultCountdown, EveryCallOfACompleteRunFailsInTurn) {
   if (!seam_built) GTEST_SKIP() << "built without the I/O fault seam (-DTERVALIS_IO_FAULTS=ON)";
   const child_run reference = run_scenario(complete_scenario, 0, "");
   ASSERT_TRUE(reference.finished);
@@ -278,7 +278,7 @@ TEST(IoAnomalies, EveryCallOfACompleteRunFailsInTurn) {
   }
 }
 
-TEST(IoAnomalies, EveryCallOfARunEndingInTheTrapFailsInTurn) {
+TEST(FaultCountdown, EveryCallOfARunEndingInTheTrapFailsInTurn) {
   if (!seam_built) GTEST_SKIP() << "built without the I/O fault seam (-DTERVALIS_IO_FAULTS=ON)";
   const child_run reference = run_scenario(failing_scenario, 0, "");
   ASSERT_TRUE(reference.finished);

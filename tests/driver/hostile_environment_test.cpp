@@ -394,7 +394,7 @@ void prepare(run_folder& run, const fault_case& c, const std::function<void(run_
   if (change) change(run);
 }
 
-TEST(FaultInjection, EveryFaultEndsInItsNumberedErrorOrTheSpecifiedResult) {
+TEST(HostileEnvironment, EveryFaultEndsInItsNumberedErrorOrTheSpecifiedResult) {
   if (!can_measure_memory()) std::cout << "[ NOTE     ] " << time_program << " missing: peak memory not checked\n";
   for (const fault_case& c : fault_cases()) {
     SCOPED_TRACE(c.name);

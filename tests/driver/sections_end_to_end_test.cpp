@@ -185,7 +185,7 @@ std::vector<scenario> scenarios() {
   };
 }
 
-TEST(sections_end_to_end, whole_reports_for_line_8_y_and_n) {
+TEST(SectionsEndToEnd, whole_reports_for_line_8_y_and_n) {
   for (const scenario& example : scenarios()) {
     for (std::string_view choice : {"Y", "n"}) {
       const bool with_directory = choice == "Y";
@@ -201,7 +201,7 @@ TEST(sections_end_to_end, whole_reports_for_line_8_y_and_n) {
   }
 }
 
-TEST(sections_end_to_end, a_missing_exclusion_file_stops_the_run_at_the_first_candidate) {
+TEST(SectionsEndToEnd, a_missing_exclusion_file_stops_the_run_at_the_first_candidate) {
   const std::regex error_53("Error code \\[ 53\\]   [0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\r\n");
   const struct {
     const char* what;
@@ -222,7 +222,7 @@ TEST(sections_end_to_end, a_missing_exclusion_file_stops_the_run_at_the_first_ca
   }
 }
 
-TEST(sections_end_to_end, a_missing_exclusion_file_goes_unnoticed_without_candidates) {
+TEST(SectionsEndToEnd, a_missing_exclusion_file_goes_unnoticed_without_candidates) {
   const outcome result = run_tervalis({"", std::nullopt, post_log_header()}, "Y");
   EXPECT_EQ(result.run.exit_status, exit_completed);
   EXPECT_EQ(result.report,

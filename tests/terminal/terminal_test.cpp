@@ -188,7 +188,7 @@ void fill_with_every_byte(screen& model) {
   }
 }
 
-TEST(TerminalTest, FirstDrawWritesEveryCellThenOnlyTheChangedOnes) {
+TEST(TerminalRenderer, FirstDrawWritesEveryCellThenOnlyTheChangedOnes) {
   screen model;
   model.place_cursor(3, 10);
   model.set_colours(14, 1);
@@ -218,7 +218,7 @@ TEST(TerminalTest, FirstDrawWritesEveryCellThenOnlyTheChangedOnes) {
   EXPECT_EQ(output.take(), "");
 }
 
-TEST(TerminalTest, EachRunOfChangedCellsGetsItsOwnPositionAndBlinkIsSgrFive) {
+TEST(TerminalRenderer, EachRunOfChangedCellsGetsItsOwnPositionAndBlinkIsSgrFive) {
   screen model;
   captured_output output;
   terminal_renderer renderer(model, live(), output.descriptor());
@@ -240,7 +240,7 @@ TEST(TerminalTest, EachRunOfChangedCellsGetsItsOwnPositionAndBlinkIsSgrFive) {
   EXPECT_EQ(output.take(), "\x1b[10;20H");
 }
 
-TEST(TerminalTest, BlanksInANewColourAreWrittenNotErased) {
+TEST(TerminalRenderer, BlanksInANewColourAreWrittenNotErased) {
   screen model;
   captured_output output;
   terminal_renderer renderer(model, live(), output.descriptor());
@@ -258,7 +258,7 @@ TEST(TerminalTest, BlanksInANewColourAreWrittenNotErased) {
   EXPECT_EQ(output.take(), frame(rows_one_to_twenty_four, 1, 1));
 }
 
-TEST(TerminalTest, NoDataByteEverReachesTheTerminalRaw) {
+TEST(TerminalRenderer, NoDataByteEverReachesTheTerminalRaw) {
   for (const colour_mode colours : {colour_mode::ansi16, colour_mode::truecolor, colour_mode::none}) {
     SCOPED_TRACE(static_cast<int>(colours));
     screen model;
@@ -284,7 +284,7 @@ TEST(TerminalTest, NoDataByteEverReachesTheTerminalRaw) {
 
 // The rendition of every colour pair, in the 16 ANSI colours and in the
 // VGA palette.
-TEST(TerminalTest, ColourPairsMapToAnsiNumbersAndToTheVgaPalette) {
+TEST(TerminalRenderer, ColourPairsMapToAnsiNumbersAndToTheVgaPalette) {
   const auto ansi = [](int foreground, int background) {
     return "0;" + std::to_string(ansi_foreground_for_cga[foreground]) + ";" +
            std::to_string(ansi_background_for_cga[background]);
@@ -313,7 +313,7 @@ TEST(TerminalTest, ColourPairsMapToAnsiNumbersAndToTheVgaPalette) {
 // The two tables must tell the same story: the ANSI number's red, green and
 // blue bits are the VGA colour's strong channels. Brown is the one VGA colour
 // whose green is halved; ANSI has no brown and uses its yellow.
-TEST(TerminalTest, AnsiAndVgaTablesAgree) {
+TEST(TerminalRenderer, AnsiAndVgaTablesAgree) {
   for (int colour = 0; colour < 16; ++colour) {
     SCOPED_TRACE(colour);
     const std::uint32_t rgb = vga_rgb[colour];
@@ -328,7 +328,7 @@ TEST(TerminalTest, AnsiAndVgaTablesAgree) {
   EXPECT_EQ(vga_rgb[6], 0xAA5500u);
 }
 
-TEST(TerminalTest, NoColourMeansNoColourCodes) {
+TEST(TerminalRenderer, NoColourMeansNoColourCodes) {
   screen model;
   fill_with_every_byte(model);
   captured_output output;
@@ -345,7 +345,7 @@ TEST(TerminalTest, NoColourMeansNoColourCodes) {
   EXPECT_TRUE(blink_seen);
 }
 
-TEST(TerminalTest, ASmallerTerminalGetsOnlyWhatFits) {
+TEST(TerminalRenderer, ASmallerTerminalGetsOnlyWhatFits) {
   screen model;
   for (int row = 1; row <= 25; ++row) {
     model.place_cursor(row, 1);
@@ -368,7 +368,7 @@ TEST(TerminalTest, ASmallerTerminalGetsOnlyWhatFits) {
   EXPECT_EQ(terminal.positions.back(), std::make_pair(10, 40));
 }
 
-TEST(TerminalTest, AWaitingCursorEndsOnColumnEighty) {
+TEST(TerminalRenderer, AWaitingCursorEndsOnColumnEighty) {
   screen model;
   model.place_cursor(2, 80);
   model.show_text("x", false);
@@ -380,7 +380,7 @@ TEST(TerminalTest, AWaitingCursorEndsOnColumnEighty) {
 
 // A run that changes the screen two million times draws a few
 // dozen frames, and the frames add up to the final screen.
-TEST(TerminalTest, BurstsOfChangesAreCoalesced) {
+TEST(TerminalRenderer, BurstsOfChangesAreCoalesced) {
   screen model;
   captured_output output;
   const auto start = std::chrono::steady_clock::now();
@@ -414,7 +414,7 @@ TEST(TerminalTest, BurstsOfChangesAreCoalesced) {
   }
 }
 
-TEST(TerminalTest, AFailingTerminalStopsTheDrawingQuietly) {
+TEST(TerminalRenderer, AFailingTerminalStopsTheDrawingQuietly) {
   const auto previous_sigpipe = std::signal(SIGPIPE, SIG_IGN);
   int closed_pipe[2];
   ASSERT_EQ(::pipe(closed_pipe), 0);
@@ -439,7 +439,7 @@ TEST(TerminalTest, AFailingTerminalStopsTheDrawingQuietly) {
   std::signal(SIGPIPE, previous_sigpipe);
 }
 
-TEST(TerminalTest, WithoutATerminalOnlyTheFinalScreenIsPrintedAsText) {
+TEST(TerminalRenderer, WithoutATerminalOnlyTheFinalScreenIsPrintedAsText) {
   screen model;
   captured_output output;
   terminal_settings settings;
@@ -456,7 +456,7 @@ TEST(TerminalTest, WithoutATerminalOnlyTheFinalScreenIsPrintedAsText) {
   EXPECT_EQ(output.take(), "");
 }
 
-TEST(TerminalTest, ScreenAsTextCutsTrailingBlanksAndTrailingEmptyRows) {
+TEST(TerminalRenderer, ScreenAsTextCutsTrailingBlanksAndTrailingEmptyRows) {
   struct example {
     std::vector<std::pair<int, std::string>> rows;  // row, text from column 1
     std::string text;
@@ -526,7 +526,7 @@ class environment_variable {
   std::optional<std::string> old_;
 };
 
-TEST(TerminalTest, SettingsFollowTheTerminalAndTheEnvironment) {
+TEST(TerminalRenderer, SettingsFollowTheTerminalAndTheEnvironment) {
   struct example {
     const char* term;
     const char* no_color;
@@ -594,7 +594,7 @@ TEST(TerminalInTmux, DISABLED_DrawTheSampleScreen) {
   ::_exit(0);
 }
 
-TEST(TerminalTest, ARealTerminalShowsTheScreenWithoutScrolling) {
+TEST(TerminalRenderer, ARealTerminalShowsTheScreenWithoutScrolling) {
   if (testing::find_program("tmux").empty()) GTEST_SKIP() << "tmux not installed";
   temporary_folder folder;
   const testing::terminal_run run = testing::run_in_terminal(

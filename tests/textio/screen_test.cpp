@@ -30,7 +30,7 @@ void mark_rows(screen& model) {
   }
 }
 
-TEST(ScreenTest, StartsBlankInSevenOnZeroWithTheCursorHome) {
+TEST(ScreenModel, StartsBlankInSevenOnZeroWithTheCursorHome) {
   screen model;
   EXPECT_EQ(model.cursor_row(), 1);
   EXPECT_EQ(model.cursor_column(), 1);
@@ -40,7 +40,7 @@ TEST(ScreenTest, StartsBlankInSevenOnZeroWithTheCursorHome) {
   EXPECT_EQ(model.cell(25, 80), (screen_cell{' ', 7}));
 }
 
-TEST(ScreenTest, AttributeIsBackgroundModuloEightForegroundModuloSixteenAndBlink) {
+TEST(ScreenModel, AttributeIsBackgroundModuloEightForegroundModuloSixteenAndBlink) {
   struct example {
     int foreground, background;
     int attribute;
@@ -63,7 +63,7 @@ TEST(ScreenTest, AttributeIsBackgroundModuloEightForegroundModuloSixteenAndBlink
   }
 }
 
-TEST(ScreenTest, CursorAndColoursOutOfRangeRaiseErrorFiveAndChangeNothing) {
+TEST(ScreenModel, CursorAndColoursOutOfRangeRaiseErrorFiveAndChangeNothing) {
   struct position {
     int row, column;
     int error;
@@ -100,7 +100,7 @@ TEST(ScreenTest, CursorAndColoursOutOfRangeRaiseErrorFiveAndChangeNothing) {
   }
 }
 
-TEST(ScreenTest, TextThatDoesNotFitStartsOnTheNextRow) {
+TEST(ScreenModel, TextThatDoesNotFitStartsOnTheNextRow) {
   struct example {
     int column;
     std::string text;
@@ -130,7 +130,7 @@ TEST(ScreenTest, TextThatDoesNotFitStartsOnTheNextRow) {
   EXPECT_EQ(row_text(model, 6), "0123456789");
 }
 
-TEST(ScreenTest, AWaitingCursorMovesOnOnlyWhenTheNextByteNeedsRoom) {
+TEST(ScreenModel, AWaitingCursorMovesOnOnlyWhenTheNextByteNeedsRoom) {
   screen model;
   model.place_cursor(3, 80);
   model.show_text("x", false);
@@ -149,7 +149,7 @@ TEST(ScreenTest, AWaitingCursorMovesOnOnlyWhenTheNextByteNeedsRoom) {
   EXPECT_EQ(row_text(model, 8), "");
 }
 
-TEST(ScreenTest, AByteInColumnEightyOfRowTwentyFourThenALineEndScrollsOnce) {
+TEST(ScreenModel, AByteInColumnEightyOfRowTwentyFourThenALineEndScrollsOnce) {
   screen model;
   mark_rows(model);
   model.place_cursor(24, 80);
@@ -163,7 +163,7 @@ TEST(ScreenTest, AByteInColumnEightyOfRowTwentyFourThenALineEndScrollsOnce) {
   EXPECT_EQ(row_text(model, 25), "y");
 }
 
-TEST(ScreenTest, EndingALineOnRowTwentyFiveScrollsRowsOneToTwentyFourOnly) {
+TEST(ScreenModel, EndingALineOnRowTwentyFiveScrollsRowsOneToTwentyFourOnly) {
   screen model;
   mark_rows(model);
   model.set_colours(14, 1);
@@ -181,7 +181,7 @@ TEST(ScreenTest, EndingALineOnRowTwentyFiveScrollsRowsOneToTwentyFourOnly) {
   EXPECT_EQ(model.cell(23, 2), (screen_cell{' ', 0x07}));
 }
 
-TEST(ScreenTest, LongTextOnTheLastRowsScrollsOnceForEveryRowItFills) {
+TEST(ScreenModel, LongTextOnTheLastRowsScrollsOnceForEveryRowItFills) {
   screen model;
   mark_rows(model);
   model.place_cursor(24, 1);
@@ -194,7 +194,7 @@ TEST(ScreenTest, LongTextOnTheLastRowsScrollsOnceForEveryRowItFills) {
   EXPECT_EQ(model.cursor_column(), 2);
 }
 
-TEST(ScreenTest, ClearBlanksRowsOneToTwentyFourInTheCurrentAttributeAndKeepsRowTwentyFive) {
+TEST(ScreenModel, ClearBlanksRowsOneToTwentyFourInTheCurrentAttributeAndKeepsRowTwentyFive) {
   screen model;
   mark_rows(model);
   model.set_colours(7, 4);
@@ -209,7 +209,7 @@ TEST(ScreenTest, ClearBlanksRowsOneToTwentyFourInTheCurrentAttributeAndKeepsRowT
   EXPECT_EQ(model.cell(25, 1), (screen_cell{'y', 0x07}));
 }
 
-TEST(ScreenTest, ConsoleControlBytesShowNothingAndOtherBytesShowAsCharacters) {
+TEST(ScreenModel, ConsoleControlBytesShowNothingAndOtherBytesShowAsCharacters) {
   for (int byte = 0; byte < 256; ++byte) {
     SCOPED_TRACE("byte " + std::to_string(byte));
     screen model;
@@ -230,7 +230,7 @@ TEST(ScreenTest, ConsoleControlBytesShowNothingAndOtherBytesShowAsCharacters) {
   }
 }
 
-TEST(ScreenTest, CarriageReturnEndsTheLine) {
+TEST(ScreenModel, CarriageReturnEndsTheLine) {
   screen model;
   model.place_cursor(24, 1);
   model.show_text("ab\rcd", false);
@@ -242,7 +242,7 @@ TEST(ScreenTest, CarriageReturnEndsTheLine) {
   EXPECT_EQ(model.cursor_column(), 1);
 }
 
-TEST(ScreenTest, ShowNumberPutsABlankAfterTheNumberText) {
+TEST(ScreenModel, ShowNumberPutsABlankAfterTheNumberText) {
   screen model;
   model.show_text("[", false);
   model.show_number(5);
@@ -257,7 +257,7 @@ TEST(ScreenTest, ShowNumberPutsABlankAfterTheNumberText) {
   EXPECT_EQ(row_text(model, 4), " 1234");
 }
 
-TEST(ScreenTest, EveryChangeOfACellOrTheCursorIsObserved) {
+TEST(ScreenModel, EveryChangeOfACellOrTheCursorIsObserved) {
   screen model;
   int notifications = 0;
   model.set_observer([](void* count) { ++*static_cast<int*>(count); }, &notifications);

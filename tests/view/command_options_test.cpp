@@ -17,7 +17,7 @@ struct options_case {
   bool usable;
 };
 
-TEST(read_command_options, accepts_forms_ice_and_one_file) {
+TEST(ReadCommandOptions, accepts_forms_ice_and_one_file) {
   const options_case cases[] = {
       {{"report.pcb"}, output_form::automatic, false, "report.pcb", true},
       {{"--html", "r"}, output_form::html, false, "r", true},
@@ -41,7 +41,7 @@ TEST(read_command_options, accepts_forms_ice_and_one_file) {
   }
 }
 
-TEST(read_command_options, help_and_version_need_no_file) {
+TEST(ReadCommandOptions, help_and_version_need_no_file) {
   EXPECT_TRUE(read_command_options({"--help"}).help);
   EXPECT_TRUE(read_command_options({"--help"}).problem.empty());
   EXPECT_TRUE(read_command_options({"--version"}).version);

@@ -30,9 +30,9 @@ struct parse_case {
   std::vector<display_line> lines;
 };
 
-class parse_display_file_test : public ::testing::TestWithParam<parse_case> {};
+class ParseDisplayFile : public ::testing::TestWithParam<parse_case> {};
 
-TEST_P(parse_display_file_test, gives_the_expected_runs) {
+TEST_P(ParseDisplayFile, gives_the_expected_runs) {
   const parse_case& example = GetParam();
   EXPECT_EQ(parse_display_file(example.bytes).lines, example.lines);
 }
@@ -40,7 +40,7 @@ TEST_P(parse_display_file_test, gives_the_expected_runs) {
 const std::string end_of_file(1, '\x1A');
 
 INSTANTIATE_TEST_SUITE_P(
-    examples, parse_display_file_test,
+    examples, ParseDisplayFile,
     ::testing::Values(
         parse_case{"plain_text_is_light_grey_on_black", "abc\r\n", {{run(0, 7, "abc")}}},
         parse_case{"code_sets_background_then_foreground", "@X3Eframe@X07\r\n", {{run(3, 14, "frame")}}},
@@ -77,7 +77,7 @@ struct shown_case {
   shown_colours shown;
 };
 
-TEST(colours_shown, backgrounds_8_to_15_blink_unless_ice) {
+TEST(ColoursShown, backgrounds_8_to_15_blink_unless_ice) {
   const shown_case cases[] = {
       {3, 14, false, {3, 14, false}},  {3, 14, true, {3, 14, false}},   {8, 15, false, {0, 15, true}},
       {8, 15, true, {8, 15, false}},   {12, 1, false, {4, 1, true}},    {12, 1, true, {12, 1, false}},
@@ -91,7 +91,7 @@ TEST(colours_shown, backgrounds_8_to_15_blink_unless_ice) {
   }
 }
 
-TEST(wrapped_rows, cuts_long_lines_after_80_characters_across_runs) {
+TEST(WrappedRows, cuts_long_lines_after_80_characters_across_runs) {
   const std::string line = std::string(78, 'a') + "@X0Cbbbb" + std::string(80, 'c') + "\r\n\r\n";
   const std::vector<display_line> rows = wrapped_rows(parse_display_file(line), 80);
   const std::vector<display_line> expected = {
@@ -103,7 +103,7 @@ TEST(wrapped_rows, cuts_long_lines_after_80_characters_across_runs) {
   EXPECT_EQ(rows, expected);
 }
 
-TEST(wrapped_rows, exactly_80_characters_make_one_row) {
+TEST(WrappedRows, exactly_80_characters_make_one_row) {
   EXPECT_EQ(wrapped_rows(parse_display_file(std::string(80, 'x') + "\r\n"), 80).size(), 1U);
 }
 

@@ -16,7 +16,7 @@ using tervalis::testing::write_file;
 
 const std::string viewer = TERVALIS_VIEW_BINARY;
 
-TEST(viewer_program, writes_html_and_text) {
+TEST(ViewerProgram, writes_html_and_text) {
   temporary_folder folder;
   write_file(folder.file("Tervalis.PCB"), testing::small_report());
 
@@ -33,7 +33,7 @@ TEST(viewer_program, writes_html_and_text) {
   EXPECT_EQ(text.output.find('@'), std::string::npos);
 }
 
-TEST(viewer_program, writes_text_when_output_is_not_a_terminal) {
+TEST(ViewerProgram, writes_text_when_output_is_not_a_terminal) {
   temporary_folder folder;
   write_file(folder.file("r.pcb"), "@X3E\xC9@X07 x\r\n");
   const run_result shown = run_program(viewer, {"r.pcb"}, folder.path());
@@ -41,14 +41,14 @@ TEST(viewer_program, writes_text_when_output_is_not_a_terminal) {
   EXPECT_EQ(shown.output, "╔ x\n");
 }
 
-TEST(viewer_program, reads_standard_input_for_a_dash) {
+TEST(ViewerProgram, reads_standard_input_for_a_dash) {
   temporary_folder folder;
   const run_result shown = run_program(viewer, {"--text", "-"}, folder.path());  // /dev/null
   EXPECT_EQ(shown.exit_status, 0) << shown.errors;
   EXPECT_EQ(shown.output, "");
 }
 
-TEST(viewer_program, unreadable_file_is_exit_status_1_with_a_message) {
+TEST(ViewerProgram, unreadable_file_is_exit_status_1_with_a_message) {
   temporary_folder folder;
   for (const char* name : {"missing.pcb", "."}) {
     const run_result shown = run_program(viewer, {"--html", name}, folder.path());
@@ -58,7 +58,7 @@ TEST(viewer_program, unreadable_file_is_exit_status_1_with_a_message) {
   }
 }
 
-TEST(viewer_program, unusable_command_line_is_exit_status_2) {
+TEST(ViewerProgram, unusable_command_line_is_exit_status_2) {
   temporary_folder folder;
   const std::vector<std::vector<std::string>> command_lines = {
       {}, {"--html", "--text", "r"}, {"--bright", "r"}, {"a", "b"}};
@@ -70,7 +70,7 @@ TEST(viewer_program, unusable_command_line_is_exit_status_2) {
   }
 }
 
-TEST(viewer_program, help_and_version) {
+TEST(ViewerProgram, help_and_version) {
   temporary_folder folder;
   const run_result help = run_program(viewer, {"--help"}, folder.path());
   EXPECT_EQ(help.exit_status, 0);

@@ -153,8 +153,8 @@ void failing_scenario(run_folder& run) {
   write_complete_run(run);
   set_configuration_line(run, 8, "N");
   std::vector<std::string> post_log = standard_post_log;
-  post_log.push_back(post_log_row("101", "BOOK TALK", "rec.arts.books", "12"));
-  post_log.push_back(post_log_row("102", "MODEMS", "comp.dcom.modems", "3E10"));
+  post_log.push_back(post_log_line("101", "BOOK TALK", "rec.arts.books", "12"));
+  post_log.push_back(post_log_line("102", "MODEMS", "comp.dcom.modems", "3E10"));
   run.write_lines("POSTLOG", post_log);
 }
 

@@ -14,34 +14,11 @@ namespace tervalis::testing {
 // What the report held before the run.
 inline const std::string old_report = "OLD REPORT\r\n";
 
-// A database of 450 header bytes and one 252-byte block per record.
-inline std::string database(const std::vector<std::vector<std::string>>& records) {
-  std::string bytes(450, 'H');
-  for (const auto& record : records) {
-    std::string block(252, ' ');
-    block.replace(0, record[0].size(), record[0]);
-    block.replace(5, record[1].size(), record[1]);
-    block.replace(166, record[2].size(), record[2]);
-    bytes += block;
-  }
-  return bytes;
-}
-
-inline std::string post_log_row(const std::string& number, const std::string& conference, const std::string& group,
-                                const std::string& count) {
-  std::string text(75, ' ');
-  text.replace(5 - number.size(), number.size(), number);
-  text.replace(6, conference.size(), conference);
-  text.replace(20, group.size(), group);
-  text.replace(75 - count.size(), count.size(), count);
-  return text;
-}
-
 // The database of the complete run: three records.
 inline std::string complete_run_database() {
-  return database({{"  101", "rec.arts.books", "BOOK TALK"},
-                   {"  102", "comp.dcom.modems", "MODEMS"},
-                   {"  103", "alt.test", "TESTS"}});
+  return database_of({database_record("101", "rec.arts.books", "BOOK TALK"),
+                      database_record("102", "comp.dcom.modems", "MODEMS"),
+                      database_record("103", "alt.test", "TESTS")});
 }
 
 // The files of one run: the twenty-line NET file, a post log with three
@@ -52,9 +29,9 @@ inline void write_complete_run(run_folder& run, const std::string& entries = "12
                   {"NET", "UUPCB.DBF", "LEAVE.OUT", entries, "Quorvan Flagship BBS", "", "Tervalis.PCB", "Y", "POSTLOG"});
   run.write_net(fixture_lines("net_20.txt"));
   std::vector<std::string> post_log = standard_post_log;
-  post_log.push_back(post_log_row("101", "BOOK TALK", "rec.arts.books", "12"));
-  post_log.push_back(post_log_row("102", "MODEMS", "comp.dcom.modems", "7"));
-  post_log.push_back(post_log_row("103", "TESTS", "alt.test", "3"));
+  post_log.push_back(post_log_line("101", "BOOK TALK", "rec.arts.books", "12"));
+  post_log.push_back(post_log_line("102", "MODEMS", "comp.dcom.modems", "7"));
+  post_log.push_back(post_log_line("103", "TESTS", "alt.test", "3"));
   run.write_lines("POSTLOG", post_log);
   write_file(run.file("UUPCB.DBF"), complete_run_database());
   run.write_lines("LEAVE.OUT", {"ALT.TEST"});

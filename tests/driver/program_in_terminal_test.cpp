@@ -9,6 +9,7 @@
 #include "screen/panel.h"
 #include "screen/screen_cells.h"
 #include "screen/usage_screen.h"
+#include "support/input_builders.h"
 #include "support/test_support.h"
 #include "support/tmux_terminal.h"
 #include "terminal/cp437.h"
@@ -18,6 +19,8 @@
 namespace tervalis {
 namespace {
 
+using testing::crlf_lines;
+using testing::post_log_line;
 using testing::repeat;
 using testing::terminal_cell;
 using testing::terminal_screen;
@@ -27,12 +30,6 @@ using testing::terminal_screen;
     GTEST_SKIP() << "tmux is not installed: the terminal tests need it (apt-get " \
                     "install tmux)";                                              \
   }
-
-std::string crlf_lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
 
 std::string padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -52,13 +49,6 @@ std::string net_line(const std::string& host, const std::string& sent, const std
          padded(received, 8) + right_aligned(rate, 9);
 }
 
-// A post log data line: conference number 1-5, name 7-20, newsgroup from
-// 21, the count in the last five characters.
-std::string post_line(const std::string& number, const std::string& name, const std::string& newsgroup,
-                      const std::string& count) {
-  return right_aligned(number, 5) + " " + padded(name, 14) + padded(newsgroup, 40) + right_aligned(count, 5);
-}
-
 // The files of a run that lists three mail runs and the posting
 // statistics ("N" on line 8).
 void write_run_files(const testing::temporary_folder& folder, const std::string& entries_to_keep) {
@@ -71,9 +61,9 @@ void write_run_files(const testing::temporary_folder& folder, const std::string&
   testing::write_file(folder.file("LEAVE.OUT"), crlf_lines({"alt.binaries.test"}));
   testing::write_file(folder.file("POSTLOG"),
                       crlf_lines({"header 1", "header 2", "header 3", "header 4", "header 5",
-                                  post_line("101", "BOOK TALK", "rec.arts.books", "12"),
-                                  post_line("7", "BINARIES", "alt.binaries.test", "99"),
-                                  post_line("205", "LINUX", "comp.os.linux.misc", "3")}));
+                                  post_log_line("101", "BOOK TALK", "rec.arts.books", "12"),
+                                  post_log_line("7", "BINARIES", "alt.binaries.test", "99"),
+                                  post_log_line("205", "LINUX", "comp.os.linux.misc", "3")}));
 }
 
 // Compares every cell with the screen model: the glyph of its code page

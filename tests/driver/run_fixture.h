@@ -12,6 +12,7 @@
 
 #include "report/layout.h"
 #include "terminal/cp437.h"
+#include "support/input_builders.h"
 #include "support/test_support.h"
 
 namespace tervalis::testing {
@@ -22,13 +23,6 @@ inline constexpr const char* pinned_time = "2026-07-04 09:05:07";
 inline constexpr const char* pinned_date_text = "07-04-2026";
 inline constexpr const char* pinned_time_text = "09:05:07";
 inline constexpr const char* faketime_program = "/usr/bin/faketime";
-
-// Lines joined with CR LF after each.
-inline std::string crlf_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // A readable text file (UTF-8, LF line ends) as the program's bytes: code
 // page 437 and CR LF.

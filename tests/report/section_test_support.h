@@ -16,6 +16,7 @@
 #include "report/posting.h"
 #include "textio/machine.h"
 #include "terminal/cp437.h"
+#include "support/input_builders.h"
 #include "support/test_support.h"
 
 namespace tervalis::testing {
@@ -24,15 +25,6 @@ namespace tervalis::testing {
 // posting statistics, and the exclusion file's own channel.
 inline constexpr int report_channel = 5;
 inline constexpr int exclusion_channel = 6;
-
-// One report (or input file) line with its line end.
-inline std::string line(std::string_view text) { return std::string(text) + "\r\n"; }
-
-inline std::string lines(std::initializer_list<std::string_view> texts) {
-  std::string joined;
-  for (std::string_view text : texts) joined += line(text);
-  return joined;
-}
 
 inline std::string rule() { return "     @X0A" + std::string(67, '\xC4') + "@X07"; }
 inline std::string footer() { return "@X03Tervalis V3.3@X07"; }
@@ -77,44 +69,6 @@ inline std::string posting_total_ending(std::string_view total_text) {
 
 inline std::string posting_no_messages_ending() {
   return lines({rule(), "                     @X0CNo messages imported on last mail run@X07", rule(), "", "", footer()});
-}
-
-// A post-log data line from its fields at their columns: conference number
-// (columns 1-5), conference name (7-20), newsgroup (from 21), and the count
-// right-aligned in the last five columns of a 75-column line.
-inline std::string post_log_line(std::string_view number, std::string_view conference, std::string_view newsgroup,
-                                 std::string_view count) {
-  std::string text(75, ' ');
-  text.replace(0, number.size(), number);
-  text.replace(6, conference.size(), conference);
-  text.replace(20, newsgroup.size(), newsgroup);
-  text.replace(75 - count.size(), count.size(), count);
-  return text;
-}
-
-// Five header lines of a post log.
-inline std::string post_log_header() {
-  return lines({"UUPCB post log", "Mail run", "", "Conf# Conference    Newsgroup", "----- -------------"});
-}
-
-// A 252-byte database record: conference number in columns 1-5, newsgroup
-// name in 6-55, conference name in 167-180; `filler` elsewhere.
-inline std::string database_record(std::string_view number, std::string_view newsgroup, std::string_view conference,
-                                   char filler = ' ') {
-  std::string block(252, filler);
-  block.replace(0, 5, std::string(5, ' '));
-  block.replace(5 - number.size(), number.size(), number);
-  block.replace(5, 50, std::string(50, ' '));
-  block.replace(5, newsgroup.size(), newsgroup);
-  block.replace(166, 14, std::string(14, ' '));
-  block.replace(166, conference.size(), conference);
-  return block;
-}
-
-inline std::string database_of(const std::vector<std::string>& records) {
-  std::string bytes(450, 'L');
-  for (const std::string& record : records) bytes += record;
-  return bytes;
 }
 
 // The result of running a section, ended as the driver ends a run.

@@ -9,7 +9,6 @@ namespace tervalis {
 
 namespace {
 
-constexpr std::uint8_t horizontal_single_line = 196;  // "─"
 
 frame_lines frame_from_utf8(std::string_view top, std::string_view heading,
                             std::string_view bottom) {
@@ -30,7 +29,8 @@ std::string section_title_line(std::string_view title_literal, const clock_sourc
 
 std::string rule_line() {
   std::string line = "     @X0A";
-  line.append(67, static_cast<char>(horizontal_single_line));
+  static const char horizontal_single_line = utf8_to_cp437("─")[0];
+  line.append(67, horizontal_single_line);
   line.append("@X07");
   return line;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "terminal/cp437.h"
 #include "textio/number.h"
 #include "textio/screen.h"
 #include "textio/text.h"
@@ -22,18 +23,29 @@ struct frame_characters {
   char bottom_right;
 };
 
-constexpr char byte(int code) { return static_cast<char>(static_cast<unsigned char>(code)); }
+// The six characters of a style, written as they look: corners, edge and
+// side in the order of frame_characters.
+frame_characters frame_from_utf8(std::string_view drawn) {
+  const std::string bytes = utf8_to_cp437(drawn);
+  return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5]};
+}
 
 // Styles 0-3: double, single, double edges with single sides, single edges
 // with double sides.
-constexpr std::array<frame_characters, 4> frame_styles = {{
-    {byte(201), byte(205), byte(187), byte(186), byte(200), byte(188)},
-    {byte(218), byte(196), byte(191), byte(179), byte(192), byte(217)},
-    {byte(213), byte(205), byte(184), byte(179), byte(212), byte(190)},
-    {byte(214), byte(196), byte(183), byte(186), byte(211), byte(189)},
-}};
+const std::array<frame_characters, 4>& frame_styles() {
+  static const std::array<frame_characters, 4> styles = {
+      frame_from_utf8("╔═╗║╚╝"),
+      frame_from_utf8("┌─┐│└┘"),
+      frame_from_utf8("╒═╕│╘╛"),
+      frame_from_utf8("╓─╖║╙╜"),
+  };
+  return styles;
+}
 
-constexpr char shadow_character = byte(176);
+char shadow_character() {
+  static const char shade = utf8_to_cp437("░")[0];
+  return shade;
+}
 
 // Positions are computed in 16-bit arithmetic, which wraps; the screen
 // then refuses whatever lands off it.
@@ -60,7 +72,7 @@ void correct_parameters(panel_parameters& p) {
 // style only the cursor moves.
 void draw_frame(screen& display, const panel_parameters& p) {
   const frame_characters* frame =
-      p.frame_style >= 0 && p.frame_style < static_cast<int>(frame_styles.size()) ? &frame_styles[p.frame_style]
+      p.frame_style >= 0 && p.frame_style < static_cast<int>(frame_styles().size()) ? &frame_styles()[p.frame_style]
                                                                                  : nullptr;
   const std::int16_t right_column = plus(p.left_column, p.width);
 
@@ -121,10 +133,10 @@ void draw_shadow(screen& display, const panel_parameters& p) {
   const int rows = p.bottom_row - p.top_row + 1;
   for (int k = 1; k <= rows; ++k) {
     display.place_cursor(plus(p.top_row, k), shadow_column);
-    show_character(display, shadow_character);
+    show_character(display, shadow_character());
   }
   display.place_cursor(plus(p.bottom_row, 2), plus(p.left_column, 1));
-  show_repeated(display, shadow_character, p.width + 1);
+  show_repeated(display, shadow_character(), p.width + 1);
 }
 
 }  // namespace
@@ -147,9 +159,10 @@ void panel(screen& display, panel_parameters& parameters) {
 }
 
 std::string panel_divider(std::int16_t width) {
-  std::string divider(1, static_cast<char>(195));
-  divider.append(static_cast<std::size_t>(width > 1 ? width - 1 : 0), static_cast<char>(196));
-  divider.push_back(static_cast<char>(180));
+  static const std::string ends = utf8_to_cp437("├─┤");
+  std::string divider(1, ends[0]);
+  divider.append(static_cast<std::size_t>(width > 1 ? width - 1 : 0), ends[1]);
+  divider.push_back(ends[2]);
   return divider;
 }
 

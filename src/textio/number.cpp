@@ -244,19 +244,6 @@ double real_divide(double dividend, double divisor) {
   return quotient;
 }
 
-double real_add(double first, double second) {
-  const double sum = first + second;
-  require_finite(sum);
-  return sum;
-}
-
-std::int32_t integer_divide(std::int32_t dividend, std::int32_t divisor) {
-  if (divisor == 0) raise_error(division_by_zero);
-  // The one quotient that does not fit a Long.
-  if (dividend == std::numeric_limits<std::int32_t>::min() && divisor == -1) raise_error(overflow);
-  return dividend / divisor;
-}
-
 std::int16_t wrapping_add_16(std::int16_t first, std::int16_t second) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint16_t>(first) +
                                                               static_cast<std::uint16_t>(second)));

@@ -43,12 +43,6 @@ std::int32_t round_to_32(double value);
 // raises error 6, as does a result that overflows.
 double real_divide(double dividend, double divisor);
 
-// Real addition; an overflowing result raises error 6.
-double real_add(double first, double second);
-
-// Integer division of Longs truncating toward zero; by zero: error 11.
-std::int32_t integer_divide(std::int32_t dividend, std::int32_t divisor);
-
 // Two's-complement wrapping additions (no error, ever).
 std::int16_t wrapping_add_16(std::int16_t first, std::int16_t second);
 std::int32_t wrapping_add_32(std::int32_t first, std::int32_t second);

@@ -48,10 +48,6 @@ std::string middle_part(std::string_view text, std::int32_t start, std::int32_t 
   return std::string(text.substr(offset, clamped(text.size() - offset, count)));
 }
 
-std::string middle_part(std::string_view text, std::int32_t start) {
-  return middle_part(text, start, std::numeric_limits<std::int32_t>::max());
-}
-
 std::string blanks(std::int32_t count) {
   require_not_negative(count);
   require_fits(static_cast<std::size_t>(count));
@@ -91,19 +87,6 @@ std::string trim_both(std::string_view text) {
   if (first == std::string_view::npos) return std::string();
   const std::size_t last = text.find_last_not_of(' ');
   return std::string(text.substr(first, last - first + 1));
-}
-
-std::string character(std::int32_t code) {
-  if (code < 0 || code > 255) raise_error(illegal_function_call);
-  return std::string(1, static_cast<char>(static_cast<unsigned char>(code)));
-}
-
-std::string join(std::string_view first, std::string_view second) {
-  require_fits(first.size() + second.size());
-  std::string result;
-  result.reserve(first.size() + second.size());
-  result.append(first).append(second);
-  return result;
 }
 
 std::string join_all(std::initializer_list<std::string_view> pieces) {

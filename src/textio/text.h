@@ -28,9 +28,6 @@ std::string right_part(std::string_view text, std::int32_t count);
 // Start below 1 or negative count: error 5.
 std::string middle_part(std::string_view text, std::int32_t start, std::int32_t count);
 
-// The rest of the text from position `start` on (start below 1: error 5).
-std::string middle_part(std::string_view text, std::int32_t start);
-
 // `count` blanks (byte 32). Negative count, or more than max_text_length: error 5.
 std::string blanks(std::int32_t count);
 
@@ -50,14 +47,8 @@ std::string trim_leading(std::string_view text);
 std::string trim_trailing(std::string_view text);
 std::string trim_both(std::string_view text);
 
-// The one-byte text of `code`; a code outside 0-255: error 5.
-std::string character(std::int32_t code);
-
-// The first text followed by the second; a result longer than
-// max_text_length: error 5.
-std::string join(std::string_view first, std::string_view second);
-
-// Joins any number of pieces with the rule of join (error 5 past the limit).
+// The pieces one after another; a result longer than max_text_length:
+// error 5.
 std::string join_all(std::initializer_list<std::string_view> pieces);
 
 // Equality of texts is plain std::string equality: same length, same bytes.

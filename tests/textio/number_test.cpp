@@ -305,19 +305,9 @@ TEST(RealArithmetic, RaisesOnDivisionByZeroInvalidOperationAndOverflow) {
   EXPECT_EQ(raised_error([] { real_divide(0, 0); }), 6);
   EXPECT_EQ(raised_error([] { real_divide(1e308, 1e-308); }), 6);
   EXPECT_EQ(raised_error([] { real_divide(not_a_number, 1); }), 6);
-  EXPECT_EQ(real_add(1.5, 2.25), 3.75);
-  EXPECT_EQ(raised_error([] { real_add(1e308, 1e308); }), 6);
-  EXPECT_EQ(raised_error([] { real_add(-1e308, -1e308); }), 6);
 }
 
-TEST(IntegerArithmetic, DivisionTruncatesAndAdditionsWrap) {
-  EXPECT_EQ(integer_divide(7, 2), 3);
-  EXPECT_EQ(integer_divide(-7, 2), -3);
-  EXPECT_EQ(integer_divide(7, -2), -3);
-  EXPECT_EQ(raised_error([] { integer_divide(7, 0); }), 11);
-  EXPECT_EQ(raised_error([] { integer_divide(0, 0); }), 11);
-  EXPECT_EQ(raised_error([] { integer_divide(-2147483647 - 1, -1); }), 6);
-
+TEST(IntegerArithmetic, AdditionsWrap) {
   EXPECT_EQ(wrapping_add_16(32767, 1), -32768);
   EXPECT_EQ(wrapping_add_16(-32768, -1), 32767);
   EXPECT_EQ(wrapping_add_16(100, -1), 99);

@@ -37,8 +37,6 @@ TEST(TextParts, GiveTheBytesAsked) {
       {"middle start at last", [] { return middle_part("abcdef", 6, 1); }, "f"},
       {"middle start just beyond", [] { return middle_part("abcdef", 7, 1); }, ""},
       {"middle start 30 of 20 bytes", [] { return middle_part(twenty_bytes, 30, 5); }, ""},
-      {"middle rest", [] { return middle_part("abcdef", 3); }, "cdef"},
-      {"middle rest beyond", [] { return middle_part("abcdef", 8); }, ""},
       {"keeps every byte", [] { return middle_part(std::string("a\0\x1A\xFF", 4), 2, 3); },
        std::string("\0\x1A\xFF", 3)},
   };
@@ -58,15 +56,12 @@ TEST(TextOperations, RaiseIllegalFunctionCallOnBadArguments) {
       {"middle start -3", [] { middle_part("abc", -3, 1); }},
       {"middle count -1", [] { middle_part("abc", 1, -1); }},
       {"middle start 30 count -1", [] { middle_part(twenty_bytes, 30, -1); }},
-      {"middle rest start 0", [] { middle_part("abc", 0); }},
       {"blanks -1", [] { blanks(-1); }},
       {"blanks past the text limit", [] { blanks(32768); }},
       {"search start 0", [] { search("abc", "b", 0); }},
       {"search start 0 in empty text", [] { search("", "", 0); }},
       {"search start -1", [] { search("abc", "b", -1); }},
-      {"character -1", [] { character(-1); }},
-      {"character 256", [] { character(256); }},
-      {"join past the limit", [] { join(std::string(32767, 'x'), "y"); }},
+      {"join past the limit", [] { join_all({std::string(32767, 'x'), "y"}); }},
       {"join_all past the limit", [] { join_all({std::string(20000, 'x'), std::string(12768, 'y')}); }},
   };
   for (const error_case& test : cases) EXPECT_EQ(raised_error(test.operation), 5) << test.name;
@@ -140,18 +135,8 @@ TEST(Trimming, RemovesBlanksOnly) {
   }
 }
 
-TEST(Character, GivesOneByteOfEveryCode) {
-  for (int code = 0; code <= 255; ++code) {
-    const std::string text = character(code);
-    ASSERT_EQ(text.size(), 1u);
-    EXPECT_EQ(static_cast<unsigned char>(text[0]), code);
-  }
-}
-
-TEST(Join, AcceptsUpToTheTextLimit) {
-  EXPECT_EQ(join("ab", "cd"), "abcd");
-  EXPECT_EQ(join("", ""), "");
-  EXPECT_EQ(join(std::string(32766, 'x'), "y").size(), 32767u);
+TEST(JoinAll, AcceptsUpToTheTextLimit) {
+  EXPECT_EQ(join_all({std::string(32766, 'x'), "y"}).size(), 32767u);
   EXPECT_EQ(join_all({"a", "", "bc", "d"}), "abcd");
   EXPECT_EQ(join_all({}), "");
   EXPECT_EQ(join_all({std::string(32767, 'x')}).size(), 32767u);

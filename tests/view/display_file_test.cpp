@@ -30,6 +30,9 @@ struct parse_case {
   std::vector<display_line> lines;
 };
 
+// Test listings show the case's name, not the bytes of the struct.
+void PrintTo(const parse_case& example, std::ostream* out) { *out << example.name; }
+
 class ParseDisplayFile : public ::testing::TestWithParam<parse_case> {};
 
 TEST_P(ParseDisplayFile, gives_the_expected_runs) {

@@ -1,4 +1,9 @@
-// Framed screen panels.
+// Framed screen panels and the divider that joins a panel's edges.
+//
+// Draws on the screen model only (no channel, no file): a frame of one of
+// four box styles, an optional fill, title and shadow, leaving the colours
+// at 7 on 0. A position or colour the screen refuses raises error 5 there,
+// with the cells drawn before it kept.
 #ifndef TERVALIS_SCREEN_PANEL_H
 #define TERVALIS_SCREEN_PANEL_H
 

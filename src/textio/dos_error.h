@@ -1,6 +1,7 @@
-// The one failure type of the platform layer: a numbered error.
+// The one failure type of the program: a numbered error, and the numbers
+// an errno stands for.
 //
-// Every operation of the text, number and file layer either completes or
+// Every operation of textio (texts, numbers, channels, screen) either completes or
 // throws a dos_error carrying one of the numbers below. Nothing returns an
 // error code; the error trap alone catches them and decides what the user
 // sees. The database routines (dbfile/) are the one exception: they never

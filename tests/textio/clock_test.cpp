@@ -57,9 +57,15 @@ TEST(DateText, IsMonthDayAndFourDigitYear) {
 }
 
 TEST(SystemClock, ReadsTheLocalTimeOfDay) {
-  const std::time_t before = std::time(nullptr);
+  // The clock the program reads: time() may lag it by a tick.
+  const auto seconds_now = [] {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+  };
+  const std::time_t before = seconds_now();
   const clock_reading reading = read_system_clock();
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = seconds_now();
   std::tm local{};
   localtime_r(&before, &local);
   if (before == after) {

@@ -1,6 +1,7 @@
 // The local clock, and the date and time texts made from it.
 //
-// The clock is a value of the run context so that tests can pin it.
+// The clock is a value of the machine (textio/machine.h) so that tests can
+// pin it.
 #ifndef TERVALIS_TEXTIO_CLOCK_H
 #define TERVALIS_TEXTIO_CLOCK_H
 

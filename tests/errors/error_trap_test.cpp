@@ -1,5 +1,5 @@
 // The error trap in the process: its screen cell by cell, its log line and
-// how it ends the run.
+// what it leaves for the caller.
 #include "errors/error_trap.h"
 
 #include <gtest/gtest.h>

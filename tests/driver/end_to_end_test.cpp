@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/run_fixture.h"
+#include "support/input_builders.h"
 #include "driver/exit_status.h"
 
 namespace tervalis::testing {
@@ -16,11 +17,8 @@ namespace {
 // A NET line of the gateway's layout with the given packet counts and the
 // last nine characters `rate_tail`.
 std::string net_line(const std::string& sent, const std::string& received, const std::string& rate_tail) {
-  std::string line = "04-Jul-94  08:00-08:12  uunet       ";
-  line += sent + std::string(10 - sent.size(), ' ');
-  line += received + std::string(9 - received.size(), ' ');
-  line += "12229041 ";
-  return line + rate_tail;
+  return testing::net_line("04-Jul-94", "08:00-08:12", "uunet",
+                           testing::padded(sent, 10) + testing::padded(received, 9) + "12229041 ", rate_tail);
 }
 
 struct entries_case {

@@ -31,22 +31,11 @@ using testing::terminal_screen;
                     "install tmux)";                                              \
   }
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-std::string right_aligned(const std::string& text, std::size_t width) {
-  return std::string(width - text.size(), ' ') + text;
-}
-
-// A NET line with its fields at their columns: date 1-9, start 12-16,
-// end 18-22, host 25-35, packets sent ending at 44, received from 47, the
-// rate in the last nine characters.
+// A NET line of a mail run on 07-04-94 from 09:05 to 09:17.
 std::string net_line(const std::string& host, const std::string& sent, const std::string& received,
                      const std::string& rate) {
-  return "07-04-94   09:05 09:17  " + padded(host, 11) + " " + right_aligned(sent, 8) + "  " +
-         padded(received, 8) + right_aligned(rate, 9);
+  return testing::net_line("07-04-94", "09:05 09:17", host,
+                           testing::right_aligned(sent, 8) + "  " + testing::padded(received, 8), rate);
 }
 
 // The files of a run that lists three mail runs and the posting

@@ -64,6 +64,26 @@ inline std::string database_of(const std::vector<std::string>& records) {
   return bytes;
 }
 
+// `text` with blanks after it (or before it) up to `width` characters.
+inline std::string padded(std::string_view text, std::size_t width) {
+  std::string field(text);
+  if (field.size() < width) field.resize(width, ' ');
+  return field;
+}
+inline std::string right_aligned(std::string_view text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + std::string(text) : std::string(text);
+}
+
+// A NET line with its fields at their columns: the date in 1-9, the start
+// and end times in 12-22, the host in 25-35, then `packets` from column 37
+// (the sent and received counts as the test spaces them) and the rate
+// right-aligned in the last nine characters.
+inline std::string net_line(std::string_view date, std::string_view times, std::string_view host,
+                            std::string_view packets, std::string_view rate) {
+  return padded(date, 9) + "  " + padded(times, 11) + "  " + padded(host, 11) + " " + std::string(packets) +
+         right_aligned(rate, 9);
+}
+
 }  // namespace tervalis::testing
 
 #endif

@@ -1,0 +1,327 @@
+// What a run says on standard error: one diagnostic line for every failed
+// run, a warning for a run that completes but probably not as the operator
+// meant. Each case also checks that the screen, the report, the error log
+// and the exit status are exactly what they are without these lines.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/run_fixture.h"
+#include "textio/run_end.h"
+
+namespace tervalis::testing {
+namespace {
+
+const std::string old_report = "OLD REPORT\r\n";
+
+// The first `count` lines of a golden report, in the program's bytes.
+std::string golden_lines(const std::string& name, std::size_t count) {
+  const std::string report = golden_report(name);
+  std::size_t end = 0;
+  for (std::size_t line = 0; line < count; ++line) end = report.find("\r\n", end) + 2;
+  return report.substr(0, end);
+}
+
+std::vector<std::string> known_error_screen(const std::string& number, const std::string& meaning) {
+  return {"Error code [ " + number + " ]", "", meaning};
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// "$DIR" in an expected line stands for the run's folder.
+std::vector<std::string> in_folder(std::vector<std::string> lines, const std::string& folder) {
+  for (std::string& line : lines) {
+    for (std::size_t at = line.find("$DIR"); at != std::string::npos; at = line.find("$DIR", at)) {
+      line.replace(at, 4, folder);
+      at += folder.size();
+    }
+  }
+  return lines;
+}
+
+// Post-log data lines: conference number, conference name, newsgroup name
+// from column 21, the message count in the last five columns.
+const std::vector<std::string> post_log_with_rows = {
+    "UUPCB post log",
+    "Mail run of 07-04-2026 09:00",
+    "",
+    "Conf# Conference    Newsgroup                                     Count",
+    "----- ------------- --------------------------------------------- -----",
+    "  101 BOOK TALK     rec.arts.books                                    2",
+    "  104 BBS CHAT      alt.bbs                                           3",
+};
+
+struct diagnostic_case {
+  const char* name;
+  std::function<void(run_folder&)> setup;
+  std::vector<std::string> standard_error;  // the lines, without their line feeds
+  std::vector<std::string> screen;
+  std::string log_text;  // before the date and time; "" when no line is logged
+  std::string report;    // what Tervalis.PCB holds afterwards
+  int exit_status = exit_failed;
+  std::vector<std::string> arguments = {"tervalis.cfg"};
+};
+
+// Each case starts from the twenty-line NET file, the five-line post log,
+// line 4 at 12, line 8 at X and an old report.
+void check_cases(const std::vector<diagnostic_case>& cases) {
+  const std::vector<std::string> net = fixture_lines("net_20.txt");
+  for (const diagnostic_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_folder run;
+    run.write_net(net);
+    run.write_standard_post_log();
+    write_file(run.file("Tervalis.PCB"), old_report);
+    c.setup(run);
+    const run_result result = run.run(c.arguments);
+    EXPECT_EQ(lines_of(result.errors), in_folder(c.standard_error, run.folder().path()));
+    EXPECT_TRUE(result.errors.empty() || result.errors.ends_with("\n"));
+    EXPECT_EQ(result.exit_status, c.exit_status);
+    EXPECT_EQ(screen_rows(result.output), c.screen);
+    EXPECT_EQ(run.error_log(), c.log_text.empty() ? "" : pinned_log_line(c.log_text));
+    EXPECT_EQ(run.report(), c.report);
+  }
+}
+
+const std::vector<std::string> screen_53 = known_error_screen("53", "Meaning : File not found");
+const std::vector<std::string> screen_62 = known_error_screen("62", "Meaning : Input past end of file");
+
+TEST(Diagnostics, EveryFailedRunSaysWhatWentWrong) {
+  std::vector<std::string> net_with_bad_line = fixture_lines("net_20.txt");
+  // Line 15 of 20, the seventh listed: its packet counts have no blank between them.
+  net_with_bad_line[14] = "05-Jul-94  00:00-00:20  netcom.com  7012345678901234 12604911   1702cps";
+  std::vector<std::string> net_with_empty_line = fixture_lines("net_20.txt");
+  net_with_empty_line.push_back("");
+
+  const std::vector<diagnostic_case> cases = {
+      {"configuration missing", [](run_folder&) {},
+       {"tervalis: configuration file \"missing.cfg\" (looked for as $DIR/MISSING.CFG): No such file or directory "
+        "(error 53, File not found)"},
+       screen_53, "Error code [ 53]  ", old_report, exit_failed, {"missing.cfg"}},
+      {"configuration a directory", [](run_folder& run) { std::filesystem::create_directory(run.file("sub")); },
+       {"tervalis: configuration file \"sub\": Is a directory (error 75, Path/File access error)"},
+       known_error_screen("75", "Meaning : Path / file access error"), "Error code [ 75]  ", old_report,
+       exit_failed, {"sub"}},
+      {"configuration of eight lines",
+       [](run_folder& run) {
+         run.write_lines("tervalis.cfg", {"NET", "UUPCB.DBF", "LEAVE.OUT", "12", "BBS", "", "Tervalis.PCB", "X"});
+       },
+       {"tervalis: configuration file \"tervalis.cfg\": the file ends before line 9 (error 62, Input past end of "
+        "file)"},
+       screen_62, "Error code [ 62]  ", old_report},
+      {"configuration with Linux line ends",
+       [](run_folder& run) {
+         write_file(run.file("tervalis.cfg"), "NET\nUUPCB.DBF\nLEAVE.OUT\n12\nBBS\n\nTervalis.PCB\nX\nPOSTLOG\n");
+       },
+       {"tervalis: warning: configuration file \"tervalis.cfg\": it has Linux line ends, so it reads as one line; "
+        "convert it with unix2dos",
+        "tervalis: configuration file \"tervalis.cfg\": the file ends before line 2 (error 62, Input past end of "
+        "file)"},
+       screen_62, "Error code [ 62]  ", old_report},
+      {"post log missing, before line 4 is converted",
+       [](run_folder& run) {
+         std::filesystem::remove(run.file("POSTLOG"));
+         run.write_configuration({"99999"});
+       },
+       {"tervalis: post log \"POSTLOG\" (configuration line 9): No such file or directory (error 53, File not "
+        "found)"},
+       screen_53, "Error code [ 53]  ", old_report},
+      {"NET file missing", [](run_folder& run) { std::filesystem::remove(run.file("NET")); },
+       {"tervalis: NET file \"NET\" (configuration line 1): No such file or directory (error 53, File not found)"},
+       screen_53, "Error code [ 53]  ", old_report},
+      {"NET file with a wrong name",
+       [](run_folder& run) {
+         run.write_lines("tervalis.cfg", {"O:NETT", "UUPCB.DBF", "LEAVE.OUT", "12", "BBS", "", "Tervalis.PCB", "X",
+                                          "POSTLOG"});
+       },
+       {"tervalis: NET file \"O:NETT\" (configuration line 1, looked for as $DIR/NETT): No such file or directory "
+        "(error 53, File not found)"},
+       screen_53, "Error code [ 53]  ", old_report},
+      {"line 4 of 99999", [](run_folder& run) { run.write_configuration({"99999"}); },
+       {"tervalis: configuration file \"tervalis.cfg\", line 4: \"99999\" is more than 32767, the most mail runs "
+        "that can be listed (error 6, Overflow)"},
+       known_error_screen("6", "Meaning : Overflow - Send Haskerby a copy of your NET file"),
+       "Error 6 - Send Haskerby a copy of your NET file : ", old_report},
+      {"line 4 just beyond 16 bits", [](run_folder& run) { run.write_configuration({"32767.5"}); },
+       {"tervalis: configuration file \"tervalis.cfg\", line 4: \"32767.5\" is more than 32767, the most mail runs "
+        "that can be listed (error 6, Overflow)"},
+       known_error_screen("6", "Meaning : Overflow - Send Haskerby a copy of your NET file"),
+       "Error 6 - Send Haskerby a copy of your NET file : ", old_report},
+      {"line 4 with a type mark it cannot carry", [](run_folder& run) { run.write_configuration({"12.5%"}); },
+       {"tervalis: configuration file \"tervalis.cfg\", line 4: \"12.5%\" is not a number that can carry a type "
+        "mark (error 13, Type mismatch)"},
+       {"Unknown error code [ 13 ] please notify author"}, "Unknown error code [ 13] please notify author",
+       old_report},
+      {"line 7 naming the NET file", [](run_folder& run) { run.write_configuration({"12", "X", "net"}); },
+       {"tervalis: report file \"net\" (configuration line 7, found as $DIR/NET): it is the NET file "
+        "(configuration line 1), which is open for reading (error 55, File already open)"},
+       {"Unknown error code [ 55 ] please notify author"}, "Unknown error code [ 55] please notify author",
+       old_report},
+      {"report folder missing", [](run_folder& run) { run.write_configuration({"12", "X", "REPORTS\\NEW.PCB"}); },
+       {"tervalis: report file \"REPORTS\\NEW.PCB\" (configuration line 7, looked for as $DIR/REPORTS/NEW.PCB): No "
+        "such file or directory (error 76, Path not found)"},
+       known_error_screen("76", "Meaning : Path not found"), "Error code [ 76]  ", old_report},
+      {"a listed line without a blank in its packet fields",
+       [&](run_folder& run) { run.write_net(net_with_bad_line); },
+       {"tervalis: NET file \"NET\" (configuration line 1), line 15: the line has no blank between its two packet "
+        "counts (error 5, Illegal function call)"},
+       {"Unknown error code [ 5 ] please notify author"}, "Unknown error code [ 5] please notify author",
+       golden_lines("twelve_of_twenty.txt", 6 + 6)},
+      {"an empty line at the end of the NET file", [&](run_folder& run) { run.write_net(net_with_empty_line); },
+       {"tervalis: NET file \"NET\" (configuration line 1), line 21: the line is empty (error 5, Illegal function "
+        "call)"},
+       {"Unknown error code [ 5 ] please notify author"}, "Unknown error code [ 5] please notify author",
+       golden_report("eleven_then_an_empty_line.txt")},
+      {"line 4 negative", [](run_folder& run) { run.write_configuration({"-1"}); },
+       {"tervalis: NET file \"NET\" (configuration line 1): line 4 is negative, so 21 lines are to be skipped, but "
+        "the file ends before line 21 (error 62, Input past end of file)"},
+       screen_62, "Error code [ 62]  ", golden_lines("twelve_of_twenty.txt", 6)},
+      {"empty NET file with entries to keep", [](run_folder& run) { run.write_net({}); },
+       {"tervalis: NET file \"NET\" (configuration line 1): the file is empty (error 62, Input past end of file)"},
+       screen_62, "Error code [ 62]  ", golden_lines("twelve_of_twenty.txt", 6)},
+      {"exclusion file missing",
+       [](run_folder& run) {
+         run.write_configuration({"12", "N"});
+         run.write_lines("POSTLOG", post_log_with_rows);
+       },
+       {"tervalis: exclusion file \"LEAVE.OUT\" (configuration line 3): No such file or directory (error 53, File "
+        "not found)"},
+       screen_53, "Error code [ 53]  ", golden_report("posting_heading_only.txt")},
+      {"error log unwritable after a first error",
+       [](run_folder& run) { std::filesystem::create_directory(run.file("Tervalis.err")); },
+       {"tervalis: configuration file \"missing.cfg\" (looked for as $DIR/MISSING.CFG): No such file or directory "
+        "(error 53, File not found)",
+        "tervalis: error log \"Tervalis.err\": Is a directory (error 75, Path/File access error)"},
+       {"Path/File access error"}, "", old_report, exit_failed, {"missing.cfg"}},
+  };
+  check_cases(cases);
+}
+
+TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
+  const std::string twenty_lines_with_linux_ends = [] {
+    std::string text;
+    for (const std::string& line : fixture_lines("net_20.txt")) text += line + "\n";
+    return text;
+  }();
+  const auto with_database_and_rows = [](run_folder& run) {
+    run.write_configuration({"12", "Y"});
+    run.write_lines("POSTLOG", post_log_with_rows);
+    run.write_lines("LEAVE.OUT", {"junk"});
+  };
+  const std::string empty_directory = golden_report("empty_directory_and_two_postings.txt");
+  const std::vector<diagnostic_case> cases = {
+      {"NET file with Linux line ends",
+       [&](run_folder& run) { write_file(run.file("NET"), twenty_lines_with_linux_ends); },
+       {"tervalis: warning: NET file \"NET\" (configuration line 1): it has Linux line ends, so it reads as one "
+        "line; convert it with unix2dos",
+        "tervalis: warning: NET file \"NET\" (configuration line 1): it has 1 line, fewer than the 12 that line 4 "
+        "asks for, so its first line is not listed"},
+       screen_rows(read_test_file("golden/screen_none_listed.txt")), "", golden_report("none_of_twenty.txt"),
+       exit_completed},
+      {"exclusion file with Linux line ends",
+       [](run_folder& run) {
+         run.write_configuration({"12", "N"});
+         run.write_lines("POSTLOG", post_log_with_rows);
+         write_file(run.file("LEAVE.OUT"), "alt.bbs\nrec.arts.books\n");
+       },
+       {"tervalis: warning: exclusion file \"LEAVE.OUT\" (configuration line 3): it has Linux line ends, so it "
+        "reads as one line; convert it with unix2dos"},
+       screen_rows(read_test_file("golden/screen_two_postings.txt")), "",
+       golden_report("two_postings.txt"), exit_completed},
+      {"NET file shorter than line 4 asks for", [](run_folder& run) { run.write_configuration({"25"}); },
+       {"tervalis: warning: NET file \"NET\" (configuration line 1): it has 20 lines, fewer than the 25 that line 4 "
+        "asks for, so its first line is not listed"},
+       screen_rows(read_test_file("golden/screen_nineteen_listed.txt")), "",
+       golden_report("nineteen_of_twenty.txt"), exit_completed},
+      {"post log of six lines",
+       [](run_folder& run) {
+         std::vector<std::string> six = standard_post_log;
+         six.push_back("  101 BOOK TALK     rec.arts.books                                    2");
+         run.write_lines("POSTLOG", six);
+       },
+       {"tervalis: warning: post log \"POSTLOG\" (configuration line 9): it had six lines, so an empty line was "
+        "appended to it"},
+       screen_rows(read_test_file("golden/screen_twelve_of_twenty.txt")), "",
+       golden_report("twelve_of_twenty.txt"), exit_completed},
+      {"database missing", with_database_and_rows,
+       {"tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2): No such file or directory, so "
+        "the newsgroup directory is empty"},
+       screen_rows(read_test_file("golden/screen_two_postings.txt")), "", empty_directory, exit_completed},
+      {"database a directory",
+       [&](run_folder& run) {
+         with_database_and_rows(run);
+         std::filesystem::create_directory(run.file("UUPCB.DBF"));
+       },
+       {"tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2): Is a directory, so the "
+        "newsgroup directory is empty"},
+       screen_rows(read_test_file("golden/screen_two_postings.txt")), "", empty_directory, exit_completed},
+      {"database longer than 2 GiB",
+       [&](run_folder& run) {
+         with_database_and_rows(run);
+         write_file(run.file("UUPCB.DBF"), "");
+         // Sparse: no disk space is taken.
+         ASSERT_EQ(::truncate(run.file("UUPCB.DBF").c_str(), off_t{3} << 30), 0);
+       },
+       {"tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2): it is longer than 2 GiB, so "
+        "the newsgroup directory is empty"},
+       screen_rows(read_test_file("golden/screen_two_postings.txt")), "", empty_directory, exit_completed},
+      {"database name longer than 78 characters",
+       [&](run_folder& run) {
+         with_database_and_rows(run);
+         run.write_lines("tervalis.cfg", {"NET", std::string(75, 'D') + ".DBF", "LEAVE.OUT", "12", "BBS", "",
+                                          "Tervalis.PCB", "Y", "POSTLOG"});
+       },
+       {"tervalis: warning: gateway database \"" + std::string(75, 'D') +
+        ".DBF\" (configuration line 2): its name has more than 78 characters, so the newsgroup directory is empty"},
+       screen_rows(read_test_file("golden/screen_two_postings.txt")), "", empty_directory, exit_completed},
+  };
+  check_cases(cases);
+}
+
+TEST(Diagnostics, AnUnreadableDatabaseIsNamedWithItsReason) {
+  // A root user reads every file whatever its mode.
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root";
+  run_folder run;
+  run.write_net(fixture_lines("net_20.txt"));
+  run.write_configuration({"12", "Y"});
+  run.write_lines("POSTLOG", post_log_with_rows);
+  run.write_lines("LEAVE.OUT", {"junk"});
+  write_file(run.file("UUPCB.DBF"), std::string(702, ' '));
+  ::chmod(run.file("UUPCB.DBF").c_str(), 0);
+  const run_result result = run.run();
+  EXPECT_EQ(result.errors,
+            "tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2): Permission denied, so the "
+            "newsgroup directory is empty\n");
+  EXPECT_EQ(result.exit_status, exit_completed);
+  EXPECT_EQ(run.report(), golden_report("empty_directory_and_two_postings.txt"));
+}
+
+TEST(Diagnostics, ACompleteRunWithoutSurprisesSaysNothing) {
+  run_folder run;
+  run.write_net(fixture_lines("net_20.txt"));
+  run.write_configuration({"12", "Y"});
+  run.write_lines("POSTLOG", post_log_with_rows);
+  run.write_lines("LEAVE.OUT", {"junk"});
+  const run_result result = run.run();
+  EXPECT_EQ(result.exit_status, exit_completed);
+  EXPECT_EQ(result.errors, "");
+}
+
+}  // namespace
+}  // namespace tervalis::testing

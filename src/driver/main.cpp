@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "driver/help_text.h"
 #include "driver/run.h"
 #include "textio/command_line.h"
 #include "driver/exit_status.h"
@@ -20,6 +22,11 @@ int main(int argument_count, char** arguments) {
   if (command == "--VERSION") {
     std::printf("Tervalis %s\n", version_text);
     return exit_completed;
+  }
+  if (asks_for_help(command)) {
+    const std::string_view help = help_text();
+    std::fwrite(help.data(), 1, help.size(), stdout);
+    return std::fflush(stdout) == 0 ? exit_completed : exit_failed;
   }
   run_context context;
   terminal_renderer renderer(context.display, settings_for_standard_output());

@@ -51,10 +51,6 @@ std::int32_t lines_to_skip(std::int32_t net_line_count, const std::string& entri
   return skip;
 }
 
-bool asks_for_help(const std::string& command) {
-  return command == "--HELP" || command == "-H" || command == "/?";
-}
-
 // Runs `step`, turning every failure into the error number it stands for.
 // True when the step returned; false after an error, with its number set.
 template <typename Step>
@@ -125,9 +121,9 @@ int execute_run(run_context& context, const std::string& command) {
   const bool returned = run_catching(
       [&] {
         context.display.clear();
-        if (command.empty() || asks_for_help(command)) {
+        if (command.empty()) {
           usage_screen(context.display);
-          return command.empty() ? exit_usage : exit_completed;
+          return exit_usage;
         }
         run_sequence(context, command);
         return exit_completed;

@@ -16,8 +16,8 @@ namespace tervalis {
 
 // The whole run for an already taken command text, with the error trap in
 // force: returns the exit status (driver/exit_status.h). Never throws.
-// An empty command text shows the usage screen (status 2); "--HELP", "-H"
-// and "/?" show it with status 0.
+// An empty command text shows the usage screen (status 2). Asking for help
+// is the program entry's business (driver/help_text.h).
 int execute_run(run_context& context, const std::string& command);
 
 // The steps after the command text was taken and found to be a path: the

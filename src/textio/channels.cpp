@@ -29,7 +29,15 @@ bool is_directory_missing(const std::string& path) {
   return system_calls::path_status(parent.c_str(), &information) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+// A name ending in a separator names a directory; when nothing is there,
+// its path is what is not found.
+bool names_missing_directory(const std::string& path) {
+  struct stat information;
+  return !path.empty() && path.back() == '/' && ::lstat(path.c_str(), &information) != 0 && errno == ENOENT;
+}
+
 int open_failure(int error_code, const std::string& path, open_mode mode) {
+  if (names_missing_directory(path)) return path_not_found;
   bool reading = mode == open_mode::reading;
   if (reading && error_code == ENOENT && is_directory_missing(path)) return path_not_found;
   return dos_error_for_errno(error_code, reading);

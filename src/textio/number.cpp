@@ -118,11 +118,14 @@ bool read_sign(decimal_scanner& scanner) {
   return byte == '-';
 }
 
-// After E or D: an optional sign and digits; none means 0.
-int read_exponent(decimal_scanner& scanner) {
+// After E or D: an optional sign and digits; none means 0. `any_digit`
+// tells whether there was a digit.
+int read_exponent(decimal_scanner& scanner, bool& any_digit) {
   const bool negative = read_sign(scanner);
   int exponent = 0;
+  any_digit = false;
   for (char byte = scanner.peek(); is_decimal_digit(byte); byte = scanner.peek()) {
+    any_digit = true;
     exponent = exponent * 10 + (byte - '0');
     if (exponent > exponent_ceiling) exponent = exponent_ceiling;
     scanner.advance();
@@ -163,16 +166,19 @@ double decimal_value(std::string_view text) {
   const bool negative = read_sign(scanner);
   decimal_digits number;
   read_mantissa(scanner, number);
-  if (!number.any_digit) return 0.0;
 
   int exponent = 0;
   bool exponent_written = false;
+  bool exponent_digit = false;
   char byte = scanner.peek();
   if (byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd') {
     exponent_written = true;
     scanner.advance();
-    exponent = read_exponent(scanner);
+    exponent = read_exponent(scanner, exponent_digit);
   }
+  // A text without any digit is no number; with digits only after the E
+  // ("e5%") it is one, of value 0, and its type mark is checked.
+  if (!number.any_digit && !exponent_digit) return 0.0;
 
   // The type marks: # and ! just end the number; % and & claim an integer
   // and are a type mismatch for anything else.

@@ -222,8 +222,7 @@ TEST(EndToEnd, UsageScreenWithoutAPath) {
     int exit_status;
   };
   const std::vector<usage_case> cases = {
-      {{}, exit_usage}, {{"   "}, exit_usage}, {{"--help"}, exit_completed}, {{"-h"}, exit_completed},
-      {{"/?"}, exit_completed}};
+      {{}, exit_usage}, {{"   "}, exit_usage}};
   for (const usage_case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "no argument" : "\"" + c.arguments[0] + "\"");
     run_folder run;

@@ -139,17 +139,16 @@ TEST(Terminal, usage_screen_without_an_argument) {
   EXPECT_TRUE(folder_is_empty(folder.path())) << "the usage screen touches no file";
 }
 
-TEST(Terminal, help_arguments_show_the_usage_screen_and_succeed) {
+TEST(Terminal, help_arguments_print_the_help_text_and_succeed) {
   SKIP_WITHOUT_TMUX();
-  screen expected;
-  usage_screen(expected);
   for (const char* argument : {"--help", "-h", "/?", "--HELP"}) {
     SCOPED_TRACE(argument);
     testing::temporary_folder folder;
     const testing::terminal_run run = testing::run_in_terminal(testing::tervalis_binary(), {argument}, folder.path());
     EXPECT_EQ(run.exit_status, 0);
-    expect_terminal_shows(run.screen, expected);
-    expect_cursor(run.screen, 24, 1);
+    // Plain lines, not the usage screen: the terminal scrolled to their end.
+    EXPECT_EQ(run.screen.text(19, 1, 12), "Exit status:");
+    EXPECT_EQ(run.screen.text(24, 1, 16), "See tervalis(1).");
     EXPECT_TRUE(folder_is_empty(folder.path()));
   }
 }

@@ -432,6 +432,12 @@ TEST(Channels, FileSystemFailuresBecomeDosErrors) {
       {folder.file("no-dir\\deeper\\missing"), open_mode::appending, 76},
       {folder.file("plain\\missing"), open_mode::reading, 76},
       {folder.file("plain\\missing"), open_mode::writing, 76},
+      // A name ending in a separator names a directory.
+      {folder.file("missing\\"), open_mode::reading, 76},
+      {folder.file("missing\\"), open_mode::writing, 76},
+      {folder.file("missing/"), open_mode::appending, 76},
+      {folder.file("folder\\"), open_mode::reading, 75},
+      {folder.file("folder\\"), open_mode::writing, 75},
   };
   channel_table files;
   for (const failing& entry : cases) {

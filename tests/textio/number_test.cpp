@@ -219,6 +219,15 @@ TEST(NumberValue, AppliesTheTypeMarks) {
       {"1D1&", 0, 13},
       {"12&H5", 12},
       {"1.5.2%", 1.5},  // the second point ended the number
+      // Without a digit before the exponent or after the point the marks
+      // still claim a plain integer.
+      {"e5%", 0, 13},
+      {".d1&", 0, 13},
+      {"-E5%", 0, 13},
+      {"e5#", 0},
+      {"e5", 0},
+      {"e%", 0},
+      {"d&", 0},
   });
 }
 

@@ -4,7 +4,13 @@
 include(GNUInstallDirs)
 
 install(TARGETS tervalis tervalis-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/tervalis.1 man/tervalis-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The page names the examples folder under the prefix the files are
+# installed to, which cpack chooses only when it installs.
+install(CODE "
+  set(TERVALIS_EXAMPLES_FOLDER \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples\")
+  configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/man/tervalis.1.in\" \"${CMAKE_CURRENT_BINARY_DIR}/man/tervalis.1\" @ONLY)
+")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/tervalis.1 man/tervalis-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         PATTERN "__pycache__" EXCLUDE
         PATTERN "Tervalis.PCB" EXCLUDE

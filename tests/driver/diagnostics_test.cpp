@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/run_fixture.h"
+#include "support/tmux_terminal.h"
 #include "textio/run_end.h"
 
 namespace tervalis::testing {
@@ -321,6 +322,52 @@ TEST(Diagnostics, ACompleteRunWithoutSurprisesSaysNothing) {
   const run_result result = run.run();
   EXPECT_EQ(result.exit_status, exit_completed);
   EXPECT_EQ(result.errors, "");
+}
+
+// The same run in tmux, standard error on the screen's terminal: at 80x25
+// the screen is cell for cell what it is with standard error sent away, the
+// cursor included; at 80x30 the diagnostic stands from row 26 on.
+TEST(Diagnostics, OnTheScreensTerminalTheyStandBelowTheScreen) {
+  if (find_program("tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  run_folder run;
+  run.write_configuration({"1"});
+  // Too short for its packet fields: error 5 while the colours are 0 on 7.
+  run.write_net({"garbage"});
+  run.write_standard_post_log();
+  const auto in_terminal = [&](bool errors_sent_away, int rows) {
+    std::filesystem::remove(run.file("Tervalis.err"));
+    const std::string command = errors_sent_away ? "exec \"$0\" tervalis.cfg 2>/dev/null" : "exec \"$0\" tervalis.cfg";
+    return run_in_terminal("/bin/sh", {"-c", command, tervalis_binary()}, run.folder().path(), {}, rows);
+  };
+  const terminal_run unseen = in_terminal(true, 25);
+  const terminal_run small = in_terminal(false, 25);
+  const terminal_run tall = in_terminal(false, 30);
+
+  EXPECT_EQ(small.exit_status, exit_failed);
+  EXPECT_EQ(small.captured, unseen.captured);
+  EXPECT_EQ(small.screen.text(1, 1, 45), "Unknown error code [ 5 ] please notify author");
+  EXPECT_EQ(small.screen.cursor_row, unseen.screen.cursor_row);
+  EXPECT_EQ(small.screen.cursor_column, unseen.screen.cursor_column);
+  EXPECT_EQ(small.screen.cursor_row, 2);
+  EXPECT_EQ(small.screen.cursor_column, 1);
+
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const terminal_cell& want = small.screen.cell(row, column);
+      const terminal_cell& got = tall.screen.cell(row, column);
+      ASSERT_TRUE(got.glyph == want.glyph && got.foreground == want.foreground &&
+                  got.background == want.background && got.blink == want.blink)
+          << "row " << row << " column " << column;
+    }
+  }
+  const std::string diagnostic =
+      "tervalis: NET file \"NET\" (configuration line 1), line 1: the line has no packets-sent count in columns "
+      "37 to 50 (error 5, Illegal function call)";
+  EXPECT_EQ(tall.screen.text(26), diagnostic.substr(0, 80));
+  EXPECT_EQ(tall.screen.text(27, 1, static_cast<int>(diagnostic.size()) - 80), diagnostic.substr(80));
+  EXPECT_EQ(tall.screen.cursor_row, 28);
+  EXPECT_EQ(tall.screen.cursor_column, 1);
+  EXPECT_EQ(tall.exit_status, exit_failed);
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ std::string without_escapes(std::string_view captured) {
 
 terminal_run run_in_terminal(const std::string& program, const std::vector<std::string>& arguments,
                              const std::string& directory,
-                             const std::map<std::string, std::string>& environment) {
+                             const std::map<std::string, std::string>& environment, int rows) {
   const std::string tmux = find_program("tmux");
   if (tmux.empty()) throw std::runtime_error("tmux is not installed");
   temporary_folder control;
@@ -210,7 +210,7 @@ terminal_run run_in_terminal(const std::string& program, const std::vector<std::
 
   tmux_server server(tmux, control.file("socket"));
   const run_result started =
-      server.run({"new-session", "-d", "-x", "80", "-y", "25", "/bin/sh", "-c", command});
+      server.run({"new-session", "-d", "-x", "80", "-y", std::to_string(rows), "/bin/sh", "-c", command});
   if (started.exit_status != 0) throw std::runtime_error("tmux new-session failed: " + started.errors);
 
   using namespace std::chrono_literals;
@@ -231,7 +231,7 @@ terminal_run run_in_terminal(const std::string& program, const std::vector<std::
     if (again == captured) break;
     captured = std::move(again);
   }
-  result.screen = parse_capture(captured);
+  result.screen = parse_capture(captured, rows);
   result.captured = std::move(captured);
   const std::string cursor = server.run({"display-message", "-p", "#{cursor_x} #{cursor_y}"}).output;
   const std::size_t blank = cursor.find(' ');

@@ -49,13 +49,13 @@ struct terminal_run {
 };
 
 // Runs `program` with `arguments` in `directory` inside a fresh tmux server
-// (private socket) in an 80x25 window, with TERM=xterm-256color, NO_COLOR
+// (private socket) in an 80x25 window (80 x `rows` when given), with TERM=xterm-256color, NO_COLOR
 // and COLORTERM removed and then `environment` applied, waits until it has
 // exited and the pane is still, and reads the pane and its cursor. Throws
 // std::runtime_error when tmux is not on PATH (see find_program).
 terminal_run run_in_terminal(const std::string& program, const std::vector<std::string>& arguments,
                              const std::string& directory,
-                             const std::map<std::string, std::string>& environment = {});
+                             const std::map<std::string, std::string>& environment = {}, int rows = 25);
 
 }  // namespace tervalis::testing
 

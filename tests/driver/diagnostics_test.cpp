@@ -175,8 +175,8 @@ TEST(Diagnostics, EveryFailedRunSaysWhatWentWrong) {
        {"Unknown error code [ 55 ] please notify author"}, "Unknown error code [ 55] please notify author",
        old_report},
       {"report folder missing", [](run_folder& run) { run.write_configuration({"12", "X", "REPORTS\\NEW.PCB"}); },
-       {"tervalis: report file \"REPORTS\\NEW.PCB\" (configuration line 7, looked for as $DIR/REPORTS/NEW.PCB): No "
-        "such file or directory (error 76, Path not found)"},
+       {"tervalis: report file \"REPORTS\\NEW.PCB\" (configuration line 7): No such file or directory (error 76, "
+        "Path not found)"},
        known_error_screen("76", "Meaning : Path not found"), "Error code [ 76]  ", old_report},
       {"a listed line without a blank in its packet fields",
        [&](run_folder& run) { run.write_net(net_with_bad_line); },

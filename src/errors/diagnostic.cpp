@@ -1,0 +1,87 @@
+#include "errors/diagnostic.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "errors/dos_error.h"
+
+namespace tervalis {
+
+namespace {
+
+// The name in double quotes; control bytes are shown as \xNN, so that no
+// name can act on the terminal it is shown on.
+std::string quoted(std::string_view name) {
+  std::string out = "\"";
+  for (const char byte : name) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 32 || code == 127) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      out += escaped;
+    } else {
+      out.push_back(byte);
+    }
+  }
+  return out + "\"";
+}
+
+// The name as a POSIX path would spell it, to tell whether the resolved
+// path says anything more than the name does.
+bool same_as_written(std::string_view name, std::string_view path) {
+  std::size_t end = name.size();
+  while (end > 0 && name[end - 1] == ' ') --end;
+  name = name.substr(0, end);
+  if (name.size() != path.size()) return false;
+  for (std::size_t index = 0; index < name.size(); ++index) {
+    const char written = name[index] == '\\' ? '/' : name[index];
+    if (written != path[index]) return false;
+  }
+  return true;
+}
+
+std::string absolute(const std::string& path, std::string_view current_directory) {
+  if (path.starts_with('/') || current_directory.empty()) return path;
+  std::string joined(current_directory);
+  if (!joined.ends_with('/')) joined += '/';
+  return joined + path;
+}
+
+// Nothing was there: the path is where the file was looked for.
+bool nothing_found(int system_error) { return system_error == ENOENT || system_error == ENOTDIR; }
+
+}  // namespace
+
+std::string describe_file(const error_context& context, std::string_view current_directory) {
+  if (context.role.empty() && context.name_as_written.empty()) return "";
+  std::string text = context.role.empty() ? "file" : context.role;
+  text += " " + quoted(context.name_as_written);
+  std::string details;
+  if (context.configuration_line != 0) details = "configuration line " + std::to_string(context.configuration_line);
+  if (!context.resolved_path.empty() && !same_as_written(context.name_as_written, context.resolved_path)) {
+    if (!details.empty()) details += ", ";
+    details += nothing_found(context.system_error) ? "looked for as " : "found as ";
+    details += absolute(context.resolved_path, current_directory);
+  }
+  if (!details.empty()) text += " (" + details + ")";
+  if (context.line_number != 0) text += ", line " + std::to_string(context.line_number);
+  return text;
+}
+
+std::string describe_failure(int error_number, const error_context& context, std::string_view current_directory) {
+  std::string reason = context.broken_rule;
+  if (reason.empty() && context.system_error != 0) reason = std::strerror(context.system_error);
+  if (reason.empty()) reason = standard_error_text(error_number);
+  std::string text = describe_file(context, current_directory);
+  if (!text.empty()) text += ": ";
+  text += reason;
+  text += " (error " + std::to_string(error_number) + ", " + std::string(standard_error_text(error_number)) + ")";
+  return text;
+}
+
+std::string describe_warning(const error_context& file, std::string_view reason, std::string_view current_directory) {
+  return describe_file(file, current_directory) + ": " + std::string(reason);
+}
+
+}  // namespace tervalis

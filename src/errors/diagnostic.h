@@ -1,0 +1,34 @@
+// Failures and warnings in words, for standard error.
+//
+// A file is named by its role, its name as written, the configuration line
+// that names it and, when it differs from the name, the path it was found
+// (or looked for) as, made absolute; then the line of the file the failure
+// is in:
+//   NET file "O:NET" (configuration line 1, found as /srv/bbs/NET), line 21
+// A failure adds the reason (the rule broken, else the operating system's
+// reason, else the number's standard text) and the number with its
+// standard text:
+//   ...: the line is empty (error 5, Illegal function call)
+#ifndef TERVALIS_ERRORS_DIAGNOSTIC_H
+#define TERVALIS_ERRORS_DIAGNOSTIC_H
+
+#include <string>
+#include <string_view>
+
+#include "textio/error_context.h"
+
+namespace tervalis {
+
+// The file part; "" when the context names no file. A relative resolved path
+// is shown from `current_directory`.
+std::string describe_file(const error_context& context, std::string_view current_directory);
+
+// "FILE: REASON (error N, TEXT)", or "REASON (error N, TEXT)" without a file.
+std::string describe_failure(int error_number, const error_context& context, std::string_view current_directory);
+
+// "FILE: REASON" for a warning about a file.
+std::string describe_warning(const error_context& file, std::string_view reason, std::string_view current_directory);
+
+}  // namespace tervalis
+
+#endif

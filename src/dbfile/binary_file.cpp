@@ -1,6 +1,8 @@
 #include "dbfile/binary_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "textio/dos_path.h"
@@ -20,24 +22,44 @@ void release(int descriptor) { system_calls::close_file(descriptor); }
 }  // namespace
 
 void bin_open(std::string_view name, std::int16_t& handle) {
+  std::string ignored;
+  bin_open(name, handle, ignored);
+}
+
+void bin_open(std::string_view name, std::int16_t& handle, std::string& failure) {
   handle = -1;
-  if (name.empty() || name.size() > bin_longest_name) return;
+  // The operating system's reason for the call that just failed.
+  const auto system_reason = [&failure] { failure = std::strerror(errno); };
+  if (name.empty()) {
+    failure = "its name is empty";
+    return;
+  }
+  if (name.size() > bin_longest_name) {
+    failure = "its name has more than 78 characters";
+    return;
+  }
   std::string path;
-  if (!try_resolve_dos_path(name, path)) return;
+  if (!try_resolve_dos_path(name, path)) {
+    failure = "its name is not a valid file name";
+    return;
+  }
 
   // Read-only: the database is only read, and a file the program may not
   // write must still be listed. Non-blocking, so that a FIFO cannot hang the
   // open; the flag is cleared again below.
   const int opened = system_calls::open_file(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (opened < 0) return;
+  if (opened < 0) return system_reason();
 
   const std::optional<file_facts> facts = facts_of_descriptor(opened);
   if (!facts || facts->is_directory) {
+    if (facts) errno = EISDIR;
+    system_reason();
     release(opened);
     return;
   }
   const int status_flags = system_calls::control_file(opened, F_GETFL);
   if (status_flags < 0 || system_calls::control_file(opened, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    system_reason();
     release(opened);
     return;
   }
@@ -45,10 +67,12 @@ void bin_open(std::string_view name, std::int16_t& handle) {
   int descriptor = opened;
   if (descriptor <= last_standard_handle) {
     descriptor = system_calls::control_file(opened, F_DUPFD_CLOEXEC, last_standard_handle + 1);
+    if (descriptor < 0) system_reason();
     release(opened);
     if (descriptor < 0) return;
   }
   if (descriptor > std::numeric_limits<std::int16_t>::max()) {
+    failure = "no file handle below 32768 was free";
     release(descriptor);
     return;
   }
@@ -56,13 +80,25 @@ void bin_open(std::string_view name, std::int16_t& handle) {
 }
 
 std::int32_t bin_length(std::int16_t handle) {
+  std::string ignored;
+  return bin_length(handle, ignored);
+}
+
+std::int32_t bin_length(std::int16_t handle, std::string& failure) {
+  const auto system_failure = [&failure] {
+    failure = std::strerror(errno);
+    return -1;
+  };
   const off_t position = system_calls::seek_file(handle, 0, SEEK_CUR);
-  if (position < 0) return -1;
+  if (position < 0) return system_failure();
   const off_t length = system_calls::seek_file(handle, 0, SEEK_END);
-  if (length < 0) return -1;
-  if (system_calls::seek_file(handle, position, SEEK_SET) < 0) return -1;
+  if (length < 0) return system_failure();
+  if (system_calls::seek_file(handle, position, SEEK_SET) < 0) return system_failure();
   // A length the 32-bit result cannot hold is no length at all.
-  if (length > std::numeric_limits<std::int32_t>::max()) return -1;
+  if (length > std::numeric_limits<std::int32_t>::max()) {
+    failure = "it is longer than 2 GiB";
+    return -1;
+  }
   return static_cast<std::int32_t>(length);
 }
 

@@ -19,9 +19,15 @@ inline constexpr std::size_t bin_longest_name = 78;
 // handle, or -1 when the name is empty, longer than 78 bytes, invalid, or
 // the open fails. The handle is never one of 0-4.
 void bin_open(std::string_view name, std::int16_t& handle);
+// The same; when the handle is -1, `failure` says why in words: "its name
+// has more than 78 characters", or the operating system's reason ("No such
+// file or directory", "Is a directory").
+void bin_open(std::string_view name, std::int16_t& handle, std::string& failure);
 
 // The file's length in bytes, or -1; the file position is unchanged.
 std::int32_t bin_length(std::int16_t handle);
+// The same; for -1, `failure` says why ("it is longer than 2 GiB").
+std::int32_t bin_length(std::int16_t handle, std::string& failure);
 
 // Reads buffer.size() bytes from the current position into the buffer in
 // place. Bytes a short read does not reach keep their old value; at the end,

@@ -10,6 +10,7 @@
 #include "textio/command_line.h"
 #include "driver/exit_status.h"
 #include "version.h"
+#include "terminal/standard_error.h"
 #include "terminal/terminal.h"
 
 int main(int argument_count, char** arguments) {
@@ -29,8 +30,12 @@ int main(int argument_count, char** arguments) {
     return std::fflush(stdout) == 0 ? exit_completed : exit_failed;
   }
   run_context context;
-  terminal_renderer renderer(context.display, settings_for_standard_output());
+  context.typed_configuration_name = command_tail(argument_count, arguments);
+  const terminal_settings screen_terminal = settings_for_standard_output();
+  terminal_renderer renderer(context.display, screen_terminal);
   const int status = execute_run(context, command);
   renderer.finish();
+  // After the screen's final draw, so that nothing is drawn over them.
+  write_standard_error(context.messages, place_standard_error(screen_terminal.live));
   return status;
 }

@@ -6,6 +6,7 @@
 
 #include "driver/configuration.h"
 #include "driver/exit_status.h"
+#include "driver/run_diagnostics.h"
 #include "errors/error_trap.h"
 #include "report/layout.h"
 #include "report/mail_run.h"
@@ -35,37 +36,81 @@ std::int32_t count_lines(channel_table& files, const std::string& path, int chan
 }
 
 // A post log of exactly six lines gets one empty line appended.
-void apply_post_log_rule(channel_table& files, const std::string& post_log) {
+void apply_post_log_rule(run_context& context) {
+  channel_table& files = context.files;
+  const std::string& post_log = context.config.post_log();
   if (count_lines(files, post_log, post_log_count_channel) != 6) return;
   files.open(post_log, post_log_count_channel, open_mode::appending);
   files.write_line(post_log_count_channel, "");
   files.close(post_log_count_channel);
+  tell_warning(context, configured_file(context, 9), "it had six lines, so an empty line was appended to it");
+}
+
+// Line 4 as a 16-bit number. A failure names line 4 of the configuration
+// file and, beyond the range, says so in words an operator acts on.
+std::int16_t entries_to_keep(const run_context& context) {
+  const std::string& text = context.config.entries_to_keep();
+  try {
+    return round_to_16(number_value(text));
+  } catch (dos_error& failure) {
+    error_context& where = failure.context();
+    std::string rule = std::move(where.broken_rule);
+    if (failure.number() == overflow) {
+      const bool negative = trim_leading(text).starts_with('-');
+      rule = "\"" + text + "\" is " +
+             (negative ? "less than -32768, the least line 4 can hold"
+                       : "more than 32767, the most mail runs that can be listed");
+    }
+    where = configured_file(context, 0);
+    where.line_number = 4;
+    where.broken_rule = std::move(rule);
+    throw;
+  }
 }
 
 // The last N lines are listed; more than the file has skips one line, not
-// none.
-std::int32_t lines_to_skip(std::int32_t net_line_count, const std::string& entries_to_keep) {
-  const std::int16_t entries = round_to_16(number_value(entries_to_keep));
+// none, and leaves the first line out.
+std::int32_t lines_to_skip(run_context& context, std::int32_t net_line_count, std::int16_t entries) {
   std::int32_t skip = wrapping_add_32(net_line_count, -static_cast<std::int32_t>(entries));
-  if (skip < 0) skip = 1;
+  if (skip < 0) {
+    skip = 1;
+    if (net_line_count > 0) {
+      tell_warning(context, configured_file(context, 1),
+                   "it has " + std::to_string(net_line_count) + (net_line_count == 1 ? " line" : " lines") +
+                       ", fewer than the " + std::to_string(entries) +
+                       " that line 4 asks for, so its first line is not listed");
+    }
+  }
   return skip;
 }
 
-// Runs `step`, turning every failure into the error number it stands for.
-// True when the step returned; false after an error, with its number set.
+// Runs a step whose failure the run can explain better than the layer that
+// raised it: when `applies` says so, the rule broken is `explained` of it.
+template <typename Step, typename Applies, typename Explained>
+void explaining(Step step, Applies applies, Explained explained) {
+  try {
+    step();
+  } catch (dos_error& failure) {
+    if (applies(failure)) failure.context().broken_rule = explained(failure.context().broken_rule);
+    throw;
+  }
+}
+
+// Runs `step`, turning every failure into the error it stands for.
+// True when the step returned; false after an error, with it set.
 template <typename Step>
-bool run_catching(Step step, int& exit_status, int& error_number) {
+bool run_catching(Step step, int& exit_status, dos_error& failure) {
   try {
     exit_status = step();
     return true;
   } catch (const dos_error& error) {
-    error_number = error.number();
+    failure = error;
   } catch (const std::bad_alloc&) {
-    error_number = out_of_string_space;
+    failure = dos_error(out_of_string_space);
   } catch (const std::length_error&) {
-    error_number = out_of_string_space;
+    failure = dos_error(out_of_string_space);
   } catch (...) {
-    error_number = internal_error;
+    failure = dos_error(internal_error);
   }
   return false;
 }
@@ -77,22 +122,40 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   screen& display = context.display;
   const configuration& config = context.config;
 
+  context.channel_one_line = 0;
   read_configuration(context, configuration_path);
-  apply_post_log_rule(files, config.post_log());
+  tell_line_ends(context);
+  context.channel_one_line = 9;
+  apply_post_log_rule(context);
+  tell_line_ends(context);
   opening_screen(display);
 
+  context.channel_one_line = 1;
   const std::int32_t net_line_count = count_lines(files, config.net_file(), net_channel);
+  tell_line_ends(context);
   // Open again, so that the section starts at the first line.
   files.open(config.net_file(), net_channel, open_mode::reading);
-  const std::int32_t skip = lines_to_skip(net_line_count, config.entries_to_keep());
+  const std::int16_t entries = entries_to_keep(context);
+  const std::int32_t skip = lines_to_skip(context, net_line_count, entries);
 
-  // From here on the report has lost its old content.
-  files.open(config.report_file(), mail_run_report_channel, open_mode::writing);
+  // From here on the report has lost its old content. The NET file is the
+  // one file open then.
+  explaining([&] { files.open(config.report_file(), mail_run_report_channel, open_mode::writing); },
+             [](const dos_error& failure) { return failure.number() == file_already_open; },
+             [](const std::string&) { return "it is the NET file (configuration line 1), which is open for reading"; });
   files.close(mail_run_report_channel);
   report_header_message(display, config.report_file());
 
   files.open(config.report_file(), mail_run_report_channel, open_mode::appending);
-  mail_run_section(context, net_channel, mail_run_report_channel, skip);
+  // A negative line 4 asks to skip more lines than the NET file has.
+  explaining([&] { mail_run_section(context, net_channel, mail_run_report_channel, skip); },
+             [&](const dos_error& failure) {
+               return entries < 0 && failure.number() == input_past_end_of_file &&
+                      failure.context().channel == net_channel;
+             },
+             [&](const std::string& rule) {
+               return "line 4 is negative, so " + std::to_string(skip) + " lines are to be skipped, but " + rule;
+             });
   mail_run_done(display, config.report_file());
 
   // Line 8 adds the newsgroup directory ("Y") and the posting statistics
@@ -104,8 +167,11 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
     files.open(config.report_file(), report_channel, open_mode::appending);
     footer_channel = report_channel;
     if (choice == "Y") {
-      newsgroup_directory(context, report_channel, config.gateway_database(), context.exclusions,
-                          config.exclusion_file());
+      const std::string database_failure = newsgroup_directory(
+          context, report_channel, config.gateway_database(), context.exclusions, config.exclusion_file());
+      if (!database_failure.empty()) {
+        tell_warning(context, configured_file(context, 2), database_failure + ", so the newsgroup directory is empty");
+      }
     }
     posting_section(context, report_channel, config.post_log(), context.exclusions, config.exclusion_file());
   }
@@ -117,7 +183,7 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
 
 int execute_run(run_context& context, const std::string& command) {
   int exit_status = exit_failed;
-  int error_number = 0;
+  dos_error failure(0);
   const bool returned = run_catching(
       [&] {
         context.display.clear();
@@ -128,20 +194,23 @@ int execute_run(run_context& context, const std::string& command) {
         run_sequence(context, command);
         return exit_completed;
       },
-      exit_status, error_number);
+      exit_status, failure);
+  tell_line_ends(context);
   if (returned) return exit_status;
+  tell_failure(context, failure.number(), failure.context());
 
   // The trap is entered once; what fails inside it is not trapped again.
-  int untrapped_number = 0;
+  dos_error untrapped(0);
   const bool trapped = run_catching(
       [&] {
-        error_trap(context, error_number);
+        error_trap(context, failure.number());
         return exit_failed;
       },
-      exit_status, untrapped_number);
+      exit_status, untrapped);
   if (trapped) return exit_status;
+  tell_failure(context, untrapped.number(), untrapped.context());
   try {
-    untrapped_error(context, untrapped_number);
+    untrapped_error(context, untrapped.number());
   } catch (...) {
     // Nothing is left to tell the user with; the status still says it failed.
   }

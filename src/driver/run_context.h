@@ -9,6 +9,7 @@
 
 #include "driver/configuration.h"
 #include "report/exclusion.h"
+#include "terminal/standard_error.h"
 #include "textio/machine.h"
 
 namespace tervalis {
@@ -16,6 +17,14 @@ namespace tervalis {
 struct run_context : machine {
   configuration config;
   exclusion_list exclusions;
+  // The configuration file's name as typed, before the command text
+  // upper-cased it: failures name it so.
+  std::string typed_configuration_name;
+  // The configuration line of the file channel 1 holds at this point of the
+  // run (0: the configuration file itself).
+  int channel_one_line = 0;
+  // What standard error gets when the run ends (driver/run_diagnostics.h).
+  standard_error_lines messages;
 };
 
 // The channels the driver opens and hands to the sections.

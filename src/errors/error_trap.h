@@ -5,7 +5,8 @@
 // one line to "Tervalis.err" in the current directory (on its own channel
 // 1), closes every channel again and returns; the caller ends the run with
 // the failure status. An error raised inside the trap is not trapped again:
-// it propagates as a dos_error, and the caller shows it with
+// it propagates as a dos_error (a failure on the error log with the role
+// "error log" in its context), and the caller shows it with
 // untrapped_error.
 #ifndef TERVALIS_ERRORS_ERROR_TRAP_H
 #define TERVALIS_ERRORS_ERROR_TRAP_H

@@ -8,7 +8,6 @@ namespace tervalis {
 
 namespace {
 
-constexpr int exclusion_channel = 6;
 
 // Reads the whole file on the exclusion channel into the set, upper-cased.
 // The file layer raises its own errors (53 for a missing file). When a line

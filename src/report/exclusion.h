@@ -23,6 +23,9 @@
 
 namespace tervalis {
 
+// The module's own channel for the exclusion file.
+inline constexpr int exclusion_channel = 6;
+
 // The loaded list and what identified the file when it was loaded.
 struct exclusion_list {
   bool loaded = false;

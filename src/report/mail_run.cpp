@@ -27,19 +27,42 @@ std::int32_t add_and_round(std::int32_t total, double value) {
 }
 
 // The packet count at the front of a field: blanks removed at both ends,
-// then the part before the first blank; none without a blank.
-std::optional<std::string> packet_text(std::string_view line, std::int32_t column, std::int32_t width) {
+// then the part before the first blank; none without a blank, and
+// `why_none` says what the line lacks, in words.
+std::optional<std::string> packet_text(std::string_view line, std::int32_t column, std::int32_t width,
+                                       std::string_view count_name, std::string_view missing_blank,
+                                       std::string& why_none) {
   const std::string field = trim_both(middle_part(line, column, width));
   const std::int32_t blank = search(field, " ");
-  if (blank == 0) return std::nullopt;
-  return left_part(field, blank - 1);
+  if (blank != 0) return left_part(field, blank - 1);
+  if (line.empty()) {
+    why_none = "the line is empty";
+  } else if (field.empty()) {
+    why_none = "the line has no " + std::string(count_name) + " count in columns " + std::to_string(column) +
+               " to " + std::to_string(column + width - 1);
+  } else {
+    why_none = std::string(missing_blank);
+  }
+  return std::nullopt;
 }
 
 // A field that could not be formed is what DOS's string functions raise 5
-// for.
-const std::string& formed(const std::optional<std::string>& field) {
-  if (!field) raise_error(illegal_function_call);
+// for; `why_not` says why.
+const std::string& formed(const std::optional<std::string>& field, const std::string& why_not) {
+  if (!field) raise_error(illegal_function_call, why_not);
   return *field;
+}
+
+// Runs `step`; a failure it raises gets `rule` as the rule broken, unless
+// the number layer said one already.
+template <typename Step>
+auto breaking(std::string_view rule, Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (dos_error& failure) {
+    if (failure.context().broken_rule.empty()) failure.context().broken_rule = std::string(rule);
+    throw;
+  }
 }
 
 void write_summary(channel_table& files, int channel, const mail_run_totals& totals) {
@@ -73,8 +96,10 @@ mail_run_line parse_mail_run_line(std::string_view line) {
   fields.end = middle_part(line, 18, 5);
   fields.host = upper_case(middle_part(line, 25, 11));
   // The two packet fields overlap; each count ends at its first blank.
-  fields.sent = packet_text(line, 37, 14);
-  fields.received = packet_text(line, 47, 12);
+  fields.sent = packet_text(line, 37, 14, "packets-sent", "the line has no blank between its two packet counts",
+                            fields.why_no_sent);
+  fields.received = packet_text(line, 47, 12, "packets-received",
+                                "the line has no blank after its packets-received count", fields.why_no_received);
   fields.rate = trim_leading(right_part(line, 9));
   // "  2400cps" shows as 2400: every blank out, then the unit's 3 letters.
   std::string rate_digits = fields.rate;
@@ -84,13 +109,21 @@ mail_run_line parse_mail_run_line(std::string_view line) {
 }
 
 void add_to_totals(mail_run_totals& totals, const mail_run_line& fields) {
-  totals.sent_total = add_and_round(totals.sent_total, number_value(formed(fields.sent)));
-  totals.received_total =
-      wrapping_add_32(totals.received_total, round_to_32(number_value(formed(fields.received))));
-  const std::int32_t rate_value = round_to_32(number_value(fields.rate));
+  const std::string& sent = formed(fields.sent, fields.why_no_sent);
+  totals.sent_total = breaking("the packets sent add up to more than 32 bits hold",
+                               [&] { return add_and_round(totals.sent_total, number_value(sent)); });
+  const std::string& received = formed(fields.received, fields.why_no_received);
+  totals.received_total = wrapping_add_32(
+      totals.received_total, breaking("the packets-received count is more than 32 bits hold",
+                                      [&] { return round_to_32(number_value(received)); }));
+  const std::int32_t rate_value =
+      breaking("the transfer rate is more than 32 bits hold", [&] { return round_to_32(number_value(fields.rate)); });
   if (!totals.highest_rate || *totals.highest_rate < rate_value) totals.highest_rate = rate_value;
   if (!totals.lowest_rate || *totals.lowest_rate > rate_value) totals.lowest_rate = rate_value;
-  totals.rate_sum = add_and_round(totals.rate_sum, number_value(formed(fields.rate_display)));
+  const std::string& rate_display =
+      formed(fields.rate_display, "the transfer rate at the end of the line is shorter than its unit");
+  totals.rate_sum = breaking("the transfer rates add up to more than 32 bits hold",
+                             [&] { return add_and_round(totals.rate_sum, number_value(rate_display)); });
 }
 
 std::string mail_run_row(const mail_run_line& fields) {
@@ -120,7 +153,13 @@ void mail_run_section(machine& dos, int net_channel, int report_channel, std::in
   mail_run_totals totals;
   while (!files.at_end(net_channel)) {
     const mail_run_line fields = parse_mail_run_line(files.read_line(net_channel));
-    add_to_totals(totals, fields);
+    try {
+      add_to_totals(totals, fields);
+    } catch (dos_error& failure) {
+      // The failure is in the line just read.
+      files.describe(net_channel, failure.context());
+      throw;
+    }
     totals.progress_counter = (totals.progress_counter + 1) % mail_run_progress_dots_per_cycle;
     mail_run_progress(dos.display, totals.progress_counter);
     files.write_line(report_channel, mail_run_row(fields));

@@ -6,7 +6,8 @@
 // progress dots on row 4 for every line. Returns when the NET file ends;
 // raises the file layer's errors, 5 for a packet field without a blank or a
 // rate text under 3 characters, 6 for a value out of the 32-bit range and
-// 13 for a value that is no number.
+// 13 for a value that is no number; each carries the rule broken in words
+// and the NET line it is in.
 #ifndef TERVALIS_REPORT_MAIL_RUN_H
 #define TERVALIS_REPORT_MAIL_RUN_H
 
@@ -25,6 +26,7 @@ namespace tervalis {
 struct mail_run_line {
   std::string date, start, end, host;
   std::optional<std::string> sent, received;
+  std::string why_no_sent, why_no_received;  // in words, for a field not formed
   std::string rate;
   std::optional<std::string> rate_display;
 };

@@ -48,8 +48,8 @@ std::string newsgroup_row(std::string_view block) {
   });
 }
 
-void newsgroup_directory(machine& dos, int report_channel, std::string_view gateway_database,
-                         exclusion_list& exclusions, std::string_view exclusion_file) {
+std::string newsgroup_directory(machine& dos, int report_channel, std::string_view gateway_database,
+                                exclusion_list& exclusions, std::string_view exclusion_file) {
   channel_table& files = dos.files;
   write_table_heading(files, report_channel, newsgroup_title, dos.clock, newsgroup_frame());
 
@@ -57,8 +57,12 @@ void newsgroup_directory(machine& dos, int report_channel, std::string_view gate
   // does not reach as the previous block had them.
   std::string block(database_leading_block, ' ');
   std::int16_t database = -1;
-  bin_open(gateway_database, database);
-  const std::int32_t record_count = database_record_count(bin_length(database));
+  std::string open_failure;
+  bin_open(gateway_database, database, open_failure);
+  std::string length_failure;
+  const std::int32_t length = bin_length(database, length_failure);
+  const std::string database_failure = database == -1 ? open_failure : length == -1 ? length_failure : "";
+  const std::int32_t record_count = database_record_count(length);
   bin_read(database, block);
   block.assign(database_record_block, ' ');
   for (std::int32_t record = 1; record <= record_count; ++record) {
@@ -67,6 +71,7 @@ void newsgroup_directory(machine& dos, int report_channel, std::string_view gate
     files.write_line(report_channel, newsgroup_row(block));
   }
   bin_close(database);
+  return database_failure;
 }
 
 }  // namespace tervalis

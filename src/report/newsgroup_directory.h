@@ -28,8 +28,11 @@ std::int32_t database_record_count(std::int32_t length);
 std::string newsgroup_row(std::string_view block);
 std::string newsgroup_name_of(std::string_view block);
 
-void newsgroup_directory(machine& dos, int report_channel, std::string_view gateway_database,
-                         exclusion_list& exclusions, std::string_view exclusion_file);
+// Writes the directory; returns why the database gave no records, in words,
+// when it could not be opened or its length read ("No such file or
+// directory", "it is longer than 2 GiB"), else "".
+std::string newsgroup_directory(machine& dos, int report_channel, std::string_view gateway_database,
+                                exclusion_list& exclusions, std::string_view exclusion_file);
 
 }  // namespace tervalis
 

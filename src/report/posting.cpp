@@ -4,6 +4,7 @@
 
 #include "report/exclusion.h"
 #include "report/layout.h"
+#include "textio/dos_error.h"
 #include "textio/number.h"
 #include "screen/run_screens.h"
 #include "textio/text.h"
@@ -23,7 +24,6 @@ constexpr std::string_view no_messages_line = "                     @X0CNo messa
 constexpr std::string_view messages_heading = "     @X0CMessages information@X07";
 constexpr std::string_view total_label = "       @X0BTotal messages imported on last mail run :@X0C";
 
-constexpr int post_log_channel = 3;
 
 // The section's last lines, up to the empty line before the footer, and the
 // outcome on the screen.
@@ -90,7 +90,17 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
     const std::string line = files.read_line(post_log_channel);
     const std::string newsgroup_name = posting_newsgroup_name(line);
     if (is_excluded(files, exclusions, exclusion_file, newsgroup_name)) continue;
-    const posting_row_result result = posting_row(line, newsgroup_name);
+    posting_row_result result;
+    try {
+      result = posting_row(line, newsgroup_name);
+    } catch (dos_error& failure) {
+      if (failure.context().broken_rule.empty()) {
+        failure.context().broken_rule = "the message count is more than 32 bits hold";
+      }
+      // The failure is in the line just read.
+      files.describe(post_log_channel, failure.context());
+      throw;
+    }
     message_total = wrapping_add_32(message_total, result.message_count);
     files.write_line(report_channel, result.row);
   }

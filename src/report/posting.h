@@ -18,6 +18,9 @@
 
 namespace tervalis {
 
+// The module's own channel for the post log.
+inline constexpr int post_log_channel = 3;
+
 // The newsgroup name of a post-log data line: from column 21 up to the
 // first blank at or after column 22, blanks removed at both ends; empty
 // when there is no such blank.

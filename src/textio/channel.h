@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "textio/channels.h"
 #include "textio/file_identity.h"
@@ -50,6 +52,16 @@ struct channel {
   // The same file has been open for reading on another channel meanwhile;
   // only then must a write look for readers whose read-ahead it outdates.
   bool read_elsewhere = false;
+
+  // What a failure on the channel is told with.
+  std::string name_as_written;
+  std::string resolved_path;
+  std::int64_t lines_read = 0;  // handed out or skipped
+  // Reading: whether a line kept a line feed as data and whether a CR ended
+  // a line, so far; whether a file of line feeds alone was noticed.
+  bool line_feed_as_data = false;
+  bool carriage_return_ended_a_line = false;
+  bool line_ends_noticed = false;
 };
 
 inline std::size_t round_up_to_buffer(std::size_t count) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "textio/channel.h"
@@ -33,7 +34,8 @@ bool is_directory_missing(const std::string& path) {
 // its path is what is not found.
 bool names_missing_directory(const std::string& path) {
   struct stat information;
-  return !path.empty() && path.back() == '/' && ::lstat(path.c_str(), &information) != 0 && errno == ENOENT;
+  return !path.empty() && path.back() == '/' && system_calls::link_status(path.c_str(), &information) != 0 &&
+         errno == ENOENT;
 }
 
 int open_failure(int error_code, const std::string& path, open_mode mode) {
@@ -44,6 +46,27 @@ int open_failure(int error_code, const std::string& path, open_mode mode) {
 }
 
 bool channel_number_valid(int number) { return number >= first_channel && number <= last_channel; }
+
+// Adds what the channel knows to a failure on it.
+void fill_in(error_context& context, const channel& file, int number) {
+  if (context.name_as_written.empty()) context.name_as_written = file.name_as_written;
+  if (context.resolved_path.empty()) context.resolved_path = file.resolved_path;
+  if (context.channel == 0) context.channel = number;
+}
+
+// A failure while reading the next line: at the end, the line the file ends
+// before; otherwise the line it struck in.
+void fill_in_reading(error_context& context, const channel& file, int number, int error_number) {
+  fill_in(context, file, number);
+  if (error_number == input_past_end_of_file && file.mode == open_mode::reading) {
+    if (context.broken_rule.empty()) {
+      context.broken_rule = file.lines_read == 0 ? "the file is empty"
+                                                 : "the file ends before line " + std::to_string(file.lines_read + 1);
+    }
+  } else if (context.line_number == 0) {
+    context.line_number = file.lines_read + 1;
+  }
+}
 
 }  // namespace
 
@@ -60,9 +83,25 @@ channel_table::~channel_table() {
 }
 
 void channel_table::open(std::string_view path, int number, open_mode mode) {
-  if (!channel_number_valid(number)) raise_error(bad_file_name_or_number);
-  if (channels_[number]) raise_error(file_already_open);
-  std::string posix_path = resolve_dos_path(path);
+  std::string posix_path;
+  try {
+    open_resolved(path, posix_path, number, mode);
+  } catch (dos_error& failure) {
+    error_context& context = failure.context();
+    context.name_as_written = std::string(path);
+    context.resolved_path = posix_path;
+    context.channel = number;
+    throw;
+  }
+  channel& opened = *channels_[number];
+  opened.name_as_written = std::string(path);
+  opened.resolved_path = std::move(posix_path);
+}
+
+void channel_table::open_resolved(std::string_view path, std::string& posix_path, int number, open_mode mode) {
+  if (!channel_number_valid(number)) raise_error(bad_file_name_or_number, "there is no channel " + std::to_string(number));
+  if (channels_[number]) raise_error(file_already_open, "channel " + std::to_string(number) + " is open already");
+  posix_path = resolve_dos_path(path);
 
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -71,21 +110,29 @@ void channel_table::open(std::string_view path, int number, open_mode mode) {
     case open_mode::appending: flags |= O_RDWR | O_CREAT; break;
   }
   int descriptor = system_calls::open_file(posix_path.c_str(), flags, 0666);
-  if (descriptor < 0) raise_error(open_failure(errno, posix_path, mode));
+  if (descriptor < 0) {
+    const int error_code = errno;
+    raise_system_error(open_failure(error_code, posix_path, mode), error_code);
+  }
 
   auto opened = std::make_unique<channel>();
   opened->mode = mode;
   opened->descriptor = descriptor;
   try {
     const std::optional<file_facts> facts = facts_of_descriptor(descriptor);
-    if (!facts) raise_error(open_failure(errno, posix_path, mode));
+    if (!facts) {
+      const int error_code = errno;
+      raise_system_error(open_failure(error_code, posix_path, mode), error_code);
+    }
     // Linux opens a directory for reading; DOS refuses it.
-    if (facts->is_directory) raise_error(path_file_access_error);
+    if (facts->is_directory) raise_system_error(path_file_access_error, EISDIR);
     opened->identity = facts->identity;
     opened->regular_file = facts->is_regular_file;
     for (const auto& other : channels_) {
       if (!other || other->identity != opened->identity) continue;
-      if (mode != open_mode::reading) raise_error(file_already_open);
+      if (mode != open_mode::reading) {
+        raise_error(file_already_open, "the same file is open already, as \"" + other->name_as_written + "\"");
+      }
       if (other->mode != open_mode::reading) other->read_elsewhere = true;
     }
     if (mode == open_mode::writing) opened->cut_pending = opened->regular_file;
@@ -101,24 +148,41 @@ namespace {
 
 using channel_slots = std::array<std::unique_ptr<channel>, last_channel + 1>;
 
+// A failed write: the error number and the errno, if any.
+struct write_failure {
+  int number = 0;
+  int system_error = 0;
+};
+
+write_failure failure_of(int error_code) { return {dos_error_for_errno(error_code, false), error_code}; }
+
+[[noreturn]] void raise_write_failure(const write_failure& failure, const channel& file, int number) {
+  error_context context;
+  context.system_error = failure.system_error;
+  // Nothing said why; a full disk is the usual reason.
+  if (failure.system_error == 0) context.broken_rule = "fewer bytes were written than asked: the disk is full";
+  fill_in(context, file, number);
+  throw dos_error(failure.number, std::move(context));
+}
+
 // Writes the buffer out (cutting the file first when opening for writing
-// has not yet done so); 0, or the error number. The buffer is empty
+// has not yet done so); the failure, if any. The buffer is empty
 // afterwards either way.
-int write_out(channel_slots& channels, channel& file) {
+write_failure write_out(channel_slots& channels, channel& file) {
   // A failed write is not tried again: what DOS did not write is lost.
   std::size_t count = std::exchange(file.output_fill, 0);
   bool changed = file.cut_pending || count > 0;
-  int error = 0;
+  write_failure error;
   if (file.cut_pending) {
     file.cut_pending = false;
-    if (system_calls::truncate_file(file.descriptor, 0) != 0) error = dos_error_for_errno(errno, false);
+    if (system_calls::truncate_file(file.descriptor, 0) != 0) error = failure_of(errno);
   }
-  if (error == 0 && count > 0) {
+  if (error.number == 0 && count > 0) {
     ssize_t written = system_calls::write_file(file.descriptor, file.output.data(), count);
     if (written < 0) {
-      error = dos_error_for_errno(errno, false);
+      error = failure_of(errno);
     } else if (static_cast<std::size_t>(written) < count) {
-      error = disk_full;
+      error = {disk_full, 0};
     }
   }
   if (changed && file.regular_file && file.read_elsewhere) {
@@ -131,43 +195,45 @@ int write_out(channel_slots& channels, channel& file) {
 }
 
 channel& open_channel(channel_slots& channels, int number) {
-  if (!channel_number_valid(number) || !channels[number]) raise_error(bad_file_name_or_number);
+  if (!channel_number_valid(number) || !channels[number]) {
+    raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
+  }
   return *channels[number];
 }
 
 }  // namespace
 
 void channel_table::close(int number) {
-  if (!channel_number_valid(number)) raise_error(bad_file_name_or_number);
+  if (!channel_number_valid(number)) raise_error(bad_file_name_or_number, "there is no channel " + std::to_string(number));
   if (!channels_[number]) return;
-  channel& file = *channels_[number];
-  int error = file.mode == open_mode::reading ? 0 : write_out(channels_, file);
-  if (system_calls::close_file(file.descriptor) != 0 && errno != EINTR && error == 0)
-    error = dos_error_for_errno(errno, false);
-  channels_[number].reset();
-  if (error != 0) raise_error(error);
+  const std::unique_ptr<channel> file = std::move(channels_[number]);
+  write_failure error = file->mode == open_mode::reading ? write_failure{} : write_out(channels_, *file);
+  if (system_calls::close_file(file->descriptor) != 0 && errno != EINTR && error.number == 0) error = failure_of(errno);
+  if (error.number != 0) raise_write_failure(error, *file, number);
 }
 
 void channel_table::close_all() {
-  int first_error = 0;
+  std::optional<dos_error> first_failure;
   for (int number = first_channel; number <= last_channel; ++number) {
     try {
       close(number);
     } catch (const dos_error& failure) {
-      if (first_error == 0) first_error = failure.number();
+      if (!first_failure) first_failure = failure;
     }
   }
-  if (first_error != 0) raise_error(first_error);
+  if (first_failure) throw *first_failure;
 }
 
 namespace {
+
+constexpr const char* too_long_a_line = "the line is longer than 32767 bytes";
 
 // Where collect_line puts a line's bytes: kept for reading, only counted for
 // skipping, so that a skipped line fails at the very byte a read one does.
 class kept_line {
  public:
   void add(const char* bytes, std::size_t count) {
-    if (text_.size() + count > max_text_length) raise_error(out_of_string_space);
+    if (text_.size() + count > max_text_length) raise_error(out_of_string_space, too_long_a_line);
     text_.append(bytes, count);
   }
   std::string take() { return std::move(text_); }
@@ -179,7 +245,7 @@ class kept_line {
 class counted_line {
  public:
   void add(const char*, std::size_t count) {
-    if (length_ + count > max_text_length) raise_error(out_of_string_space);
+    if (length_ + count > max_text_length) raise_error(out_of_string_space, too_long_a_line);
     length_ += count;
   }
 
@@ -219,10 +285,12 @@ void collect_line(channel& file, line_sink& line) {
     }
     if (byte == line_feed || after_stored_line_feed) {
       line.add(&byte, 1);
+      if (byte == line_feed) file.line_feed_as_data = true;
       after_stored_line_feed = byte == line_feed;
       continue;
     }
     // A CR ends the line, together with an LF right after it.
+    file.carriage_return_ended_a_line = true;
     if (next_byte_ready(file) && file.store[file.next] == line_feed) ++file.next;
     break;
   }
@@ -241,6 +309,7 @@ bool take_common_line(channel& file, std::string_view& line) {
   if (end - stop < 2 || stop[0] != carriage_return || stop[1] != line_feed || count > max_text_length) return false;
   file.next += count + 2;
   reveal(file, file.next - 1);
+  file.carriage_return_ended_a_line = true;
   line = std::string_view(begin, count);
   return true;
 }
@@ -298,6 +367,7 @@ std::int64_t take_common_lines(channel& file, std::int64_t most) {
   if (taken > 0) {
     file.next = line_start;
     reveal(file, line_start - 1);
+    file.carriage_return_ended_a_line = true;
   }
   return taken;
 }
@@ -309,36 +379,87 @@ bool end_test(channel& file) {
 
 }  // namespace
 
-std::string channel_table::read_line(int number) {
+// Runs a reading operation on the channel; a failure gets what the channel
+// knows, and a file whose lines end with line feeds alone is noticed once.
+template <typename operation>
+auto channel_table::reading(int number, operation read) -> decltype(read(std::declval<channel&>())) {
   channel& file = open_channel(channels_, number);
-  std::string_view common;
-  if (take_common_line(file, common)) return std::string(common);
-  kept_line line;
-  collect_line(file, line);
-  return line.take();
+  struct notice_when_done {
+    channel_table& table;
+    channel& file;
+    int number;
+    ~notice_when_done() {
+      if (file.line_feed_as_data && !file.carriage_return_ended_a_line && !file.line_ends_noticed) {
+        file.line_ends_noticed = true;
+        table.line_end_notices_.push_back({number, file.name_as_written, file.resolved_path});
+      }
+    }
+  } notice{*this, file, number};
+  try {
+    return read(file);
+  } catch (dos_error& failure) {
+    fill_in_reading(failure.context(), file, number, failure.number());
+    throw;
+  }
 }
 
-void channel_table::skip_line(int number) { skip_one_line(open_channel(channels_, number)); }
+std::string channel_table::read_line(int number) {
+  return reading(number, [](channel& file) {
+    std::string_view common;
+    std::string line;
+    if (take_common_line(file, common)) {
+      line = std::string(common);
+    } else {
+      kept_line collected;
+      collect_line(file, collected);
+      line = collected.take();
+    }
+    ++file.lines_read;
+    return line;
+  });
+}
+
+void channel_table::skip_line(int number) {
+  reading(number, [](channel& file) {
+    skip_one_line(file);
+    ++file.lines_read;
+  });
+}
 
 std::int64_t channel_table::skip_lines(int number, std::int64_t most) {
-  channel& file = open_channel(channels_, number);
-  std::int64_t skipped = 0;
-  while (skipped < most && !end_test(file)) {
-    std::int64_t taken = take_common_lines(file, most - skipped);
-    if (taken == 0) {
-      skip_one_line(file);
-      taken = 1;
+  return reading(number, [most](channel& file) {
+    std::int64_t skipped = 0;
+    while (skipped < most && !end_test(file)) {
+      std::int64_t taken = take_common_lines(file, most - skipped);
+      if (taken == 0) {
+        skip_one_line(file);
+        taken = 1;
+      }
+      skipped += taken;
+      file.lines_read += taken;
     }
-    skipped += taken;
-  }
-  return skipped;
+    return skipped;
+  });
 }
 
-bool channel_table::at_end(int number) { return end_test(open_channel(channels_, number)); }
+bool channel_table::at_end(int number) {
+  return reading(number, [](channel& file) { return end_test(file); });
+}
+
+void channel_table::describe(int number, error_context& context) const {
+  if (!is_open(number)) return;
+  const channel& file = *channels_[number];
+  fill_in(context, file, number);
+  if (context.line_number == 0) context.line_number = file.lines_read;
+}
+
+std::vector<channel_table::line_end_notice> channel_table::take_line_end_notices() {
+  return std::exchange(line_end_notices_, {});
+}
 
 void channel_table::write_line(int number, std::string_view text) {
   channel& file = open_channel(channels_, number);
-  if (file.mode == open_mode::reading) raise_error(bad_file_mode);
+  if (file.mode == open_mode::reading) raise_error(bad_file_mode, "the file is open for reading");
   auto put = [&](std::string_view bytes) {
     while (!bytes.empty()) {
       std::size_t count = std::min(bytes.size(), file.output.size() - file.output_fill);
@@ -346,7 +467,9 @@ void channel_table::write_line(int number, std::string_view text) {
       file.output_fill += count;
       bytes.remove_prefix(count);
       if (file.output_fill == file.output.size()) {
-        if (int error = write_out(channels_, file); error != 0) raise_error(error);
+        if (const write_failure failure = write_out(channels_, file); failure.number != 0) {
+          raise_write_failure(failure, file, number);
+        }
       }
     }
   };

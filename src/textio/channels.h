@@ -3,7 +3,11 @@
 // A channel (1-255) names an open text file in one of three modes. Input and
 // output go through a 512-byte buffer. Every failure raises a numbered error
 // (textio/dos_error.h) and leaves the operation without effect: an open that
-// fails leaves the channel free, a failed line reading returns nothing.
+// fails leaves the channel free, a failed line reading returns nothing. The
+// error's context gets the name as given, the path it resolved to, the
+// channel, the operating system's errno and, for reading, the line it
+// struck in (at the end: "the file ends before line N", "the file is
+// empty").
 //
 // Line reading: a CR ends the line (an LF directly after it is consumed
 // too); the physical end or a byte 26 (Ctrl-Z) also ends it, the 26 staying
@@ -22,6 +26,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "textio/error_context.h"
 
 namespace tervalis {
 
@@ -83,8 +91,30 @@ class channel_table {
 
   bool is_open(int channel) const;
 
+  // Adds to the context of a failure that struck on `channel` after its
+  // last line was read (a field of that line that breaks a rule): the name
+  // it was opened with, the path that resolved to, the channel and the
+  // number of that line. Parts already filled in stay; a channel not open
+  // adds nothing.
+  void describe(int channel, error_context& context) const;
+
+  // Files whose lines end with line feeds alone: a line read kept a line
+  // feed as data, and no CR has ended a line of it. Each opening of a file
+  // is noticed once; taking the notices empties the list.
+  struct line_end_notice {
+    int channel;
+    std::string name_as_written;
+    std::string resolved_path;
+  };
+  std::vector<line_end_notice> take_line_end_notices();
+
  private:
+  void open_resolved(std::string_view path, std::string& posix_path, int channel, open_mode mode);
+  template <typename operation>
+  auto reading(int channel, operation read) -> decltype(read(std::declval<struct channel&>()));
+
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
+  std::vector<line_end_notice> line_end_notices_;
 };
 
 }  // namespace tervalis

@@ -5,6 +5,10 @@
 namespace tervalis {
 
 std::string command_text(int argument_count, const char* const* arguments) {
+  return upper_case(command_tail(argument_count, arguments));
+}
+
+std::string command_tail(int argument_count, const char* const* arguments) {
   // Rebuild the one command tail the words came from.
   std::string tail;
   for (int index = 1; index < argument_count; ++index) {
@@ -14,7 +18,7 @@ std::string command_text(int argument_count, const char* const* arguments) {
   // The tail ends at a carriage return; a NUL already ended each word.
   const std::size_t end = tail.find('\r');
   if (end != std::string::npos) tail.resize(end);
-  return upper_case(trim_leading(tail));
+  return trim_leading(tail);
 }
 
 }  // namespace tervalis

@@ -11,6 +11,9 @@ namespace tervalis {
 // upper-cased. Blanks inside and at the end stay. Blanks only: empty text.
 std::string command_text(int argument_count, const char* const* arguments);
 
+// The same before upper-casing: the configuration file's name as typed.
+std::string command_tail(int argument_count, const char* const* arguments);
+
 }  // namespace tervalis
 
 #endif

@@ -40,6 +40,18 @@ const char* dos_error::what() const noexcept {
 
 void raise_error(int number) { throw dos_error(number); }
 
+void raise_error(int number, std::string broken_rule) {
+  error_context context;
+  context.broken_rule = std::move(broken_rule);
+  throw dos_error(number, std::move(context));
+}
+
+void raise_system_error(int number, int error_code) {
+  error_context context;
+  context.system_error = error_code;
+  throw dos_error(number, std::move(context));
+}
+
 int dos_error_for_errno(int error_code, bool opening_for_reading) {
   switch (error_code) {
     case ENOENT:
@@ -92,6 +104,6 @@ int dos_error_for_errno(int error_code, bool opening_for_reading) {
   }
 }
 
-void raise_errno(int error_code) { raise_error(dos_error_for_errno(error_code, false)); }
+void raise_errno(int error_code) { raise_system_error(dos_error_for_errno(error_code, false), error_code); }
 
 }  // namespace tervalis

@@ -10,7 +10,11 @@
 #define TERVALIS_TEXTIO_DOS_ERROR_H
 
 #include <exception>
+#include <string>
 #include <string_view>
+#include <utility>
+
+#include "textio/error_context.h"
 
 namespace tervalis {
 
@@ -46,19 +50,31 @@ enum error_number : int {
 // "Unprintable error" for 255 and every number without a text.
 std::string_view standard_error_text(int number);
 
+// A numbered error and what is known about where it struck (see
+// textio/error_context.h): the layers it passes on its way to the trap fill
+// in what they know. Only the number decides what the screen and the error
+// log show.
 class dos_error : public std::exception {
  public:
   explicit dos_error(int number) noexcept : number_(number) {}
+  dos_error(int number, error_context context) : number_(number), context_(std::move(context)) {}
   int number() const noexcept { return number_; }
+  error_context& context() noexcept { return context_; }
+  const error_context& context() const noexcept { return context_; }
   // The standard text of the number.
   const char* what() const noexcept override;
 
  private:
   int number_;
+  error_context context_;
 };
 
 // Throws dos_error(number).
 [[noreturn]] void raise_error(int number);
+// Throws dos_error(number) with the rule that was broken, in words.
+[[noreturn]] void raise_error(int number, std::string broken_rule);
+// Throws dos_error(number) with the errno that the operating system gave.
+[[noreturn]] void raise_system_error(int number, int error_code);
 
 // The DOS error number for an errno from opening, reading or writing.
 // `opening_for_reading` chooses 53 for a missing file (else the file would
@@ -66,7 +82,8 @@ class dos_error : public std::exception {
 int dos_error_for_errno(int error_code, bool opening_for_reading);
 
 // Throws the dos_error for an errno from reading, writing, seeking or
-// truncating (dos_error_for_errno with opening_for_reading false).
+// truncating (dos_error_for_errno with opening_for_reading false), the
+// errno in its context.
 [[noreturn]] void raise_errno(int error_code);
 
 }  // namespace tervalis

@@ -68,21 +68,41 @@ std::string joined(const std::string& directory, std::string_view component) {
   return path;
 }
 
-// Checks the name; 0 and the POSIX path, or the error number.
-int check_and_resolve(std::string_view dos_name, std::string& posix_path) {
+// The rule a name broke by holding `byte`, in words.
+std::string forbidden_byte_rule(unsigned char byte) {
+  if (byte < 32) return "the name holds a control character, which a file name cannot hold";
+  if (byte == ':') return "the name holds a colon other than the one after its drive letter";
+  return std::string("the name holds \"") + static_cast<char>(byte) + "\", which a file name cannot hold";
+}
+
+// Checks the name; 0 and the POSIX path, or the error number and the rule
+// the name broke.
+int check_and_resolve(std::string_view dos_name, std::string& posix_path, std::string& broken_rule) {
   std::size_t length = dos_name.size();
   while (length > 0 && dos_name[length - 1] == ' ') --length;
   std::string_view name = dos_name.substr(0, length);
-  if (name.empty()) return bad_file_name_or_number;
-  if (name.size() > longest_dos_name) return bad_file_name;
+  if (name.empty()) {
+    broken_rule = "the name is empty";
+    return bad_file_name_or_number;
+  }
+  if (name.size() > longest_dos_name) {
+    broken_rule = "the name is longer than 128 bytes";
+    return bad_file_name;
+  }
 
   bool has_drive = name.size() >= 2 && is_letter(static_cast<unsigned char>(name[0])) && name[1] == ':';
   if (has_drive) name.remove_prefix(2);
   for (char byte : name) {
-    if (is_forbidden_byte(static_cast<unsigned char>(byte))) return bad_file_name;
+    if (is_forbidden_byte(static_cast<unsigned char>(byte))) {
+      broken_rule = forbidden_byte_rule(static_cast<unsigned char>(byte));
+      return bad_file_name;
+    }
   }
   // A drive alone names no file.
-  if (name.empty()) return bad_file_name;
+  if (name.empty()) {
+    broken_rule = "the name is a drive alone";
+    return bad_file_name;
+  }
 
   auto is_separator = [](char byte) { return byte == '\\' || byte == '/'; };
   std::string resolved = is_separator(name.front()) ? "/" : "";
@@ -120,13 +140,17 @@ int check_and_resolve(std::string_view dos_name, std::string& posix_path) {
 
 std::string resolve_dos_path(std::string_view dos_name) {
   std::string posix_path;
-  if (int error = check_and_resolve(dos_name, posix_path); error != 0) raise_error(error);
+  std::string broken_rule;
+  if (int error = check_and_resolve(dos_name, posix_path, broken_rule); error != 0) {
+    raise_error(error, std::move(broken_rule));
+  }
   return posix_path;
 }
 
 bool try_resolve_dos_path(std::string_view dos_name, std::string& posix_path) {
   std::string resolved;
-  if (check_and_resolve(dos_name, resolved) != 0) return false;
+  std::string broken_rule;
+  if (check_and_resolve(dos_name, resolved, broken_rule) != 0) return false;
   posix_path = std::move(resolved);
   return true;
 }

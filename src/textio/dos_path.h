@@ -22,6 +22,8 @@ namespace tervalis {
 // first in byte order when several are). A component found neither way is
 // kept as written, so a file that does not exist is created under the name as
 // written.
+// The error carries the rule the name broke, in words ("the name is
+// empty").
 std::string resolve_dos_path(std::string_view dos_name);
 
 // The same checks and resolution without raising: false when the name is

@@ -186,7 +186,9 @@ double decimal_value(std::string_view text) {
   if (byte == '%' || byte == '&') {
     const std::int64_t limit = byte == '%' ? std::numeric_limits<std::int16_t>::max()
                                            : std::numeric_limits<std::int32_t>::max();
-    if (exponent_written || !plain_integer_within(number, negative, limit)) raise_error(type_mismatch);
+    if (exponent_written || !plain_integer_within(number, negative, limit)) {
+      raise_error(type_mismatch, "\"" + std::string(text) + "\" is not a number that can carry a type mark");
+    }
   }
 
   if (number.count == 0) return 0.0;
@@ -234,8 +236,15 @@ double number_value(std::string_view text) {
   while (first < text.size() && is_ignored(text[first])) ++first;
   const std::string_view examined = text.substr(first, examined_bytes);
   if (examined.empty()) return 0.0;
-  if (examined[0] == '&') return based_value(examined.substr(1));
-  return decimal_value(examined);
+  try {
+    if (examined[0] == '&') return based_value(examined.substr(1));
+    return decimal_value(examined);
+  } catch (dos_error& failure) {
+    if (failure.number() == overflow && failure.context().broken_rule.empty()) {
+      failure.context().broken_rule = "\"" + std::string(text) + "\" is beyond the largest number";
+    }
+    throw;
+  }
 }
 
 std::int16_t round_to_16(double value) { return rounded_to<std::int16_t>(value); }

@@ -1,9 +1,9 @@
 #include "textio/system_calls.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 #ifdef TERVALIS_IO_FAULTS
-#include <cstdlib>
 #include <cstring>
 #endif
 
@@ -161,6 +161,15 @@ DIR* open_directory(const char* path) {
 const dirent* read_directory(DIR* listing) {
   if (fault_now()) return nullptr;
   return ::readdir(listing);
+}
+
+bool current_directory(std::string& path) {
+  if (fault_now()) return false;
+  char* const found = ::getcwd(nullptr, 0);
+  if (found == nullptr) return false;
+  path = found;
+  std::free(found);
+  return true;
 }
 
 int close_directory(DIR* listing) {

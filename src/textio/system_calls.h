@@ -18,6 +18,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace tervalis::system_calls {
 
 // As open(2); retried on EINTR.
@@ -43,6 +45,9 @@ int control_file(int descriptor, int command, int argument = 0);
 DIR* open_directory(const char* path);
 const dirent* read_directory(DIR* listing);
 int close_directory(DIR* listing);
+
+// As getcwd(3), into `path`; false (errno set) when it fails.
+bool current_directory(std::string& path);
 
 // How many calls the seam has counted so far (0 in a normal build).
 long calls_counted();

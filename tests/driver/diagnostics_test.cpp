@@ -14,7 +14,7 @@
 
 #include "driver/run_fixture.h"
 #include "support/tmux_terminal.h"
-#include "textio/run_end.h"
+#include "driver/exit_status.h"
 
 namespace tervalis::testing {
 namespace {
@@ -317,6 +317,7 @@ TEST(Diagnostics, ACompleteRunWithoutSurprisesSaysNothing) {
   run_folder run;
   run.write_net(fixture_lines("net_20.txt"));
   run.write_configuration({"12", "Y"});
+  write_file(run.file("UUPCB.DBF"), std::string(450, ' '));  // no records
   run.write_lines("POSTLOG", post_log_with_rows);
   run.write_lines("LEAVE.OUT", {"junk"});
   const run_result result = run.run();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "driver/run_fixture.h"
-#include "textio/run_end.h"
+#include "driver/exit_status.h"
 
 namespace tervalis::testing {
 namespace {

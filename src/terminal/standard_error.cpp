@@ -1,7 +1,6 @@
-#include "textio/standard_error.h"
+#include "terminal/standard_error.h"
 
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,8 +32,9 @@ std::string_view first_cells(std::string_view line, std::size_t cells) {
 bool same_terminal(int first, int second) {
   struct stat first_status;
   struct stat second_status;
-  return ::isatty(first) == 1 && ::isatty(second) == 1 && ::fstat(first, &first_status) == 0 &&
-         ::fstat(second, &second_status) == 0 && S_ISCHR(first_status.st_mode) &&
+  return ::isatty(first) == 1 && ::isatty(second) == 1 &&
+         system_calls::descriptor_status(first, &first_status) == 0 &&
+         system_calls::descriptor_status(second, &second_status) == 0 && S_ISCHR(first_status.st_mode) &&
          S_ISCHR(second_status.st_mode) && first_status.st_rdev == second_status.st_rdev;
 }
 

@@ -11,8 +11,8 @@
 //   the terminal has (nothing scrolls), the cursor left on the row after
 //   them; on a terminal of 25 rows or fewer not at all, so that the screen
 //   stays cell for cell as it is.
-#ifndef TERVALIS_TEXTIO_STANDARD_ERROR_H
-#define TERVALIS_TEXTIO_STANDARD_ERROR_H
+#ifndef TERVALIS_TERMINAL_STANDARD_ERROR_H
+#define TERVALIS_TERMINAL_STANDARD_ERROR_H
 
 #include <string>
 #include <string_view>

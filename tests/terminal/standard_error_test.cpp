@@ -1,6 +1,6 @@
 // The standard error lines: kept once each, and placed so that they never
 // disturb the 80x25 screen.
-#include "textio/standard_error.h"
+#include "terminal/standard_error.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -42,22 +42,43 @@ class BinaryFile : public ::testing::Test {
   std::vector<std::int16_t> opened_;
 };
 
-TEST_F(BinaryFile, refused_names_give_minus_one) {
+TEST_F(BinaryFile, refused_names_give_minus_one_and_say_why) {
   write_file(folder_.file("present"), "data");
   ::mkdir(folder_.file("folder").c_str(), 0755);
   const struct {
     const char* what;
     std::string name;
+    std::string failure;
   } cases[] = {
-      {"empty name", ""},
-      {"missing file", folder_.file("absent")},
-      {"missing directory", folder_.file("nowhere/present")},
-      {"a directory", folder_.file("folder")},
-      {"invalid DOS name", folder_.file("pre*sent")},
+      {"empty name", "", "its name is empty"},
+      {"missing file", folder_.file("absent"), "No such file or directory"},
+      {"missing directory", folder_.file("nowhere/present"), "No such file or directory"},
+      {"a directory", folder_.file("folder"), "Is a directory"},
+      {"invalid DOS name", folder_.file("pre*sent"), "its name is not a valid file name"},
+      {"a name of 79 bytes", std::string(79, 'N'), "its name has more than 78 characters"},
   };
   for (const auto& refused : cases) {
     EXPECT_EQ(open(refused.name), -1) << refused.what;
+    std::int16_t handle = 1234;
+    std::string failure;
+    bin_open(refused.name, handle, failure);
+    EXPECT_EQ(handle, -1) << refused.what;
+    EXPECT_EQ(failure, refused.failure) << refused.what;
   }
+}
+
+TEST_F(BinaryFile, a_length_beyond_32_bits_is_minus_one_and_says_why) {
+  write_file(folder_.file("huge"), "");
+  // Sparse: no disk space is taken.
+  ASSERT_EQ(::truncate(folder_.file("huge").c_str(), off_t{3} << 30), 0);
+  const std::int16_t handle = open(folder_.file("huge"));
+  ASSERT_NE(handle, -1);
+  std::string failure;
+  EXPECT_EQ(bin_length(handle, failure), -1);
+  EXPECT_EQ(failure, "it is longer than 2 GiB");
+  failure.clear();
+  EXPECT_EQ(bin_length(-1, failure), -1);
+  EXPECT_EQ(failure, "Bad file descriptor");
 }
 
 TEST_F(BinaryFile, names_of_78_bytes_are_opened_and_longer_ones_refused) {

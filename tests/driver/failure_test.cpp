@@ -13,20 +13,6 @@
 namespace tervalis::testing {
 namespace {
 
-const std::string old_report = "OLD REPORT\r\n";
-
-// The first `count` lines of a golden report, in the program's bytes.
-std::string golden_lines(const std::string& name, std::size_t count) {
-  const std::string report = golden_report(name);
-  std::size_t end = 0;
-  for (std::size_t line = 0; line < count; ++line) end = report.find("\r\n", end) + 2;
-  return report.substr(0, end);
-}
-
-std::vector<std::string> known_error_screen(const std::string& number, const std::string& meaning) {
-  return {"Error code [ " + number + " ]", "", meaning};
-}
-
 struct failure_case {
   const char* name;
   std::function<void(run_folder&)> setup;

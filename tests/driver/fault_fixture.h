@@ -11,9 +11,6 @@
 
 namespace tervalis::testing {
 
-// What the report held before the run.
-inline const std::string old_report = "OLD REPORT\r\n";
-
 // The database of the complete run: three records.
 inline std::string complete_run_database() {
   return database_of({database_record("101", "rec.arts.books", "BOOK TALK"),

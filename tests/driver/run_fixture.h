@@ -42,6 +42,22 @@ inline std::string golden_report(const std::string& name) {
   return as_report_bytes(read_test_file("golden/" + name));
 }
 
+// The first `count` lines of a golden report, in the program's bytes.
+inline std::string golden_lines(const std::string& name, std::size_t count) {
+  const std::string report = golden_report(name);
+  std::size_t end = 0;
+  for (std::size_t line = 0; line < count; ++line) end = report.find("\r\n", end) + 2;
+  return report.substr(0, end);
+}
+
+// What the report held before the run, in the tests that break runs.
+inline const std::string old_report = "OLD REPORT\r\n";
+
+// The error screen of a number the trap knows, as screen_rows gives it.
+inline std::vector<std::string> known_error_screen(const std::string& number, const std::string& meaning) {
+  return {"Error code [ " + number + " ]", "", meaning};
+}
+
 // The lines of a fixture under tests/driver/fixtures/.
 inline std::vector<std::string> fixture_lines(const std::string& name) {
   std::vector<std::string> lines;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "textio/screen.h"
 #include "textio/system_calls.h"
@@ -17,7 +16,8 @@ bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) 
 
 // The cells a line takes: one per character (UTF-8 sequence).
 std::size_t width_of(std::string_view line) {
-  return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char byte) { return !is_utf8_continuation(byte); }));
+  return static_cast<std::size_t>(
+      std::count_if(line.begin(), line.end(), [](char byte) { return !is_utf8_continuation(byte); }));
 }
 
 // The first `cells` characters of the line.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -384,16 +385,12 @@ bool end_test(channel& file) {
 template <typename operation>
 auto channel_table::reading(int number, operation read) -> decltype(read(std::declval<channel&>())) {
   channel& file = open_channel(channels_, number);
+  // Whether the reading ends well or not.
   struct notice_when_done {
     channel_table& table;
     channel& file;
     int number;
-    ~notice_when_done() {
-      if (file.line_feed_as_data && !file.carriage_return_ended_a_line && !file.line_ends_noticed) {
-        file.line_ends_noticed = true;
-        table.line_end_notices_.push_back({number, file.name_as_written, file.resolved_path});
-      }
-    }
+    ~notice_when_done() { table.notice_line_ends(number, file); }
   } notice{*this, file, number};
   try {
     return read(file);
@@ -444,6 +441,16 @@ std::int64_t channel_table::skip_lines(int number, std::int64_t most) {
 
 bool channel_table::at_end(int number) {
   return reading(number, [](channel& file) { return end_test(file); });
+}
+
+void channel_table::notice_line_ends(int number, channel& file) noexcept {
+  if (!file.line_feed_as_data || file.carriage_return_ended_a_line || file.line_ends_noticed) return;
+  file.line_ends_noticed = true;
+  try {
+    line_end_notices_.push_back({number, file.name_as_written, file.resolved_path});
+  } catch (const std::bad_alloc&) {
+    // A notice is worth less than the memory the run needs.
+  }
 }
 
 void channel_table::describe(int number, error_context& context) const {

@@ -112,6 +112,7 @@ class channel_table {
   void open_resolved(std::string_view path, std::string& posix_path, int channel, open_mode mode);
   template <typename operation>
   auto reading(int channel, operation read) -> decltype(read(std::declval<struct channel&>()));
+  void notice_line_ends(int channel, struct channel& file) noexcept;
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::vector<line_end_notice> line_end_notices_;

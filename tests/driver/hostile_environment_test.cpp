@@ -177,7 +177,8 @@ run_outcome run_in(const run_folder& run, bool unprivileged) {
   if (unprivileged) {
     command.insert(command.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   }
-  command.insert(command.end(), {faketime_program, "-f", pinned_time});
+  const std::vector<std::string> pinned_clock = pinned_clock_command();
+  command.insert(command.end(), pinned_clock.begin(), pinned_clock.end());
   // The build tree may be closed to other users; a copy in the folder is not.
   const std::string binary = unprivileged ? run.file("bin/tervalis") : tervalis_binary();
   if (unprivileged && !file_exists(binary)) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <utility>
 
 #include "textio/channel.h"
+#include "textio/channel_failures.h"
 #include "textio/dos_error.h"
 #include "textio/dos_path.h"
 #include "textio/file_identity.h"
@@ -48,27 +48,6 @@ int open_failure(int error_code, const std::string& path, open_mode mode) {
 
 bool channel_number_valid(int number) { return number >= first_channel && number <= last_channel; }
 
-// Adds what the channel knows to a failure on it.
-void fill_in(error_context& context, const channel& file, int number) {
-  if (context.name_as_written.empty()) context.name_as_written = file.name_as_written;
-  if (context.resolved_path.empty()) context.resolved_path = file.resolved_path;
-  if (context.channel == 0) context.channel = number;
-}
-
-// A failure while reading the next line: at the end, the line the file ends
-// before; otherwise the line it struck in.
-void fill_in_reading(error_context& context, const channel& file, int number, int error_number) {
-  fill_in(context, file, number);
-  if (error_number == input_past_end_of_file && file.mode == open_mode::reading) {
-    if (context.broken_rule.empty()) {
-      context.broken_rule = file.lines_read == 0 ? "the file is empty"
-                                                 : "the file ends before line " + std::to_string(file.lines_read + 1);
-    }
-  } else if (context.line_number == 0) {
-    context.line_number = file.lines_read + 1;
-  }
-}
-
 }  // namespace
 
 channel_table::channel_table() = default;
@@ -100,7 +79,9 @@ void channel_table::open(std::string_view path, int number, open_mode mode) {
 }
 
 void channel_table::open_resolved(std::string_view path, std::string& posix_path, int number, open_mode mode) {
-  if (!channel_number_valid(number)) raise_error(bad_file_name_or_number, "there is no channel " + std::to_string(number));
+  if (!channel_number_valid(number)) {
+    raise_error(bad_file_name_or_number, "there is no channel " + std::to_string(number));
+  }
   if (channels_[number]) raise_error(file_already_open, "channel " + std::to_string(number) + " is open already");
   posix_path = resolve_dos_path(path);
 
@@ -149,23 +130,6 @@ namespace {
 
 using channel_slots = std::array<std::unique_ptr<channel>, last_channel + 1>;
 
-// A failed write: the error number and the errno, if any.
-struct write_failure {
-  int number = 0;
-  int system_error = 0;
-};
-
-write_failure failure_of(int error_code) { return {dos_error_for_errno(error_code, false), error_code}; }
-
-[[noreturn]] void raise_write_failure(const write_failure& failure, const channel& file, int number) {
-  error_context context;
-  context.system_error = failure.system_error;
-  // Nothing said why; a full disk is the usual reason.
-  if (failure.system_error == 0) context.broken_rule = "fewer bytes were written than asked: the disk is full";
-  fill_in(context, file, number);
-  throw dos_error(failure.number, std::move(context));
-}
-
 // Writes the buffer out (cutting the file first when opening for writing
 // has not yet done so); the failure, if any. The buffer is empty
 // afterwards either way.
@@ -205,7 +169,9 @@ channel& open_channel(channel_slots& channels, int number) {
 }  // namespace
 
 void channel_table::close(int number) {
-  if (!channel_number_valid(number)) raise_error(bad_file_name_or_number, "there is no channel " + std::to_string(number));
+  if (!channel_number_valid(number)) {
+    raise_error(bad_file_name_or_number, "there is no channel " + std::to_string(number));
+  }
   if (!channels_[number]) return;
   const std::unique_ptr<channel> file = std::move(channels_[number]);
   write_failure error = file->mode == open_mode::reading ? write_failure{} : write_out(channels_, *file);
@@ -441,27 +407,6 @@ std::int64_t channel_table::skip_lines(int number, std::int64_t most) {
 
 bool channel_table::at_end(int number) {
   return reading(number, [](channel& file) { return end_test(file); });
-}
-
-void channel_table::notice_line_ends(int number, channel& file) noexcept {
-  if (!file.line_feed_as_data || file.carriage_return_ended_a_line || file.line_ends_noticed) return;
-  file.line_ends_noticed = true;
-  try {
-    line_end_notices_.push_back({number, file.name_as_written, file.resolved_path});
-  } catch (const std::bad_alloc&) {
-    // A notice is worth less than the memory the run needs.
-  }
-}
-
-void channel_table::describe(int number, error_context& context) const {
-  if (!is_open(number)) return;
-  const channel& file = *channels_[number];
-  fill_in(context, file, number);
-  if (context.line_number == 0) context.line_number = file.lines_read;
-}
-
-std::vector<channel_table::line_end_notice> channel_table::take_line_end_notices() {
-  return std::exchange(line_end_notices_, {});
 }
 
 void channel_table::write_line(int number, std::string_view text) {

@@ -355,6 +355,16 @@ TEST(Diagnostics, OnTheScreensTerminalTheyStandBelowTheScreen) {
   EXPECT_EQ(tall.screen.cursor_row, 28);
   EXPECT_EQ(tall.screen.cursor_column, 1);
   EXPECT_EQ(tall.exit_status, exit_failed);
+
+  // With the screen printed to a file instead, the terminal gets the line as
+  // it is.
+  const terminal_run screen_elsewhere =
+      run_in_terminal("/bin/sh", {"-c", "exec \"$0\" tervalis.cfg > screen.txt", tervalis_binary()},
+                      run.folder().path(), {}, 25);
+  EXPECT_EQ(screen_elsewhere.screen.text(1), diagnostic.substr(0, 80));
+  EXPECT_EQ(screen_elsewhere.screen.cursor_row, 3);
+  EXPECT_EQ(screen_rows(read_file(run.file("screen.txt"))),
+            std::vector<std::string>{"Unknown error code [ 5 ] please notify author"});
 }
 
 }  // namespace

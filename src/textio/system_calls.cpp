@@ -1,6 +1,7 @@
 #include "textio/system_calls.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #ifdef TERVALIS_IO_FAULTS
@@ -181,6 +182,26 @@ int close_directory(DIR* listing) {
     return -1;
   }
   return ::closedir(listing);
+}
+
+int change_mode(int descriptor, mode_t mode) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::fchmod(descriptor, mode); });
+}
+
+int sync_file(int descriptor) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::fsync(descriptor); });
+}
+
+int rename_file(const char* from, const char* to) {
+  if (fault_now()) return -1;
+  return ::rename(from, to);
+}
+
+int remove_file(const char* path) {
+  if (fault_now()) return -1;
+  return ::unlink(path);
 }
 
 }  // namespace tervalis::system_calls

@@ -45,6 +45,12 @@ int control_file(int descriptor, int command, int argument = 0);
 DIR* open_directory(const char* path);
 const dirent* read_directory(DIR* listing);
 int close_directory(DIR* listing);
+// As fchmod(2), fsync(2), rename(2) and unlink(2), for files written whole
+// beside their target and renamed into place.
+int change_mode(int descriptor, mode_t mode);
+int sync_file(int descriptor);
+int rename_file(const char* from, const char* to);
+int remove_file(const char* path);
 
 // As getcwd(3), into `path`; false (errno set) when it fails.
 bool current_directory(std::string& path);

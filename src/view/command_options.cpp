@@ -1,52 +1,211 @@
 #include "view/command_options.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "terminal/cp437.h"
+#include "textio/dos_error.h"
+#include "view/message_text.h"
+#include "view/sauce_record.h"
+
 namespace tervalis::view {
 
-command_options read_command_options(const std::vector<std::string>& arguments) {
-  command_options options;
-  bool files_only = false;
-  const auto choose_form = [&options](output_form form) {
-    if (options.form != output_form::automatic && options.form != form && options.problem.empty()) {
-      options.problem = "--html and --text exclude each other";
+namespace {
+
+constexpr std::string_view format_names = "ansi, utf8ansi, pipe, ctrla, pcb or text";
+
+std::string quoted(std::string_view text) { return "'" + escaped_for_message(text) + "'"; }
+
+// A SAUCE text as code page 437, or a problem.
+std::string sauce_text(std::string_view option, std::string_view utf8, std::size_t size, std::string& problem) {
+  std::string bytes;
+  try {
+    bytes = utf8_to_cp437(utf8);
+  } catch (const dos_error&) {
+    problem = std::string(option) + " " + quoted(utf8) + " has a character that code page 437 lacks";
+    return "";
+  }
+  if (std::any_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x20; })) {
+    problem = std::string(option) + " " + quoted(utf8) + " has a control character";
+  } else if (bytes.size() > size) {
+    problem = std::string(option) + " takes at most " + std::to_string(size) + " characters";
+  }
+  return bytes;
+}
+
+class option_reader {
+ public:
+  explicit option_reader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+  command_options read() {
+    while (at_ < arguments_.size()) read_one(arguments_[at_++]);
+    finish();
+    return std::move(options_);
+  }
+
+ private:
+  void fail(std::string problem) {
+    if (options_.problem.empty()) options_.problem = std::move(problem);
+  }
+
+  void choose_form(output_form form) {
+    if (options_.form != output_form::automatic && options_.form != form) {
+      fail("--html, --text, --to, --check and --info exclude each other");
     }
-    options.form = form;
-  };
-  int files = 0;
-  for (const std::string& argument : arguments) {
-    if (!files_only && argument == "--") {
-      files_only = true;
-    } else if (!files_only && argument == "--html") {
+    options_.form = form;
+  }
+
+  // The value of an option that takes one: after "=" in the same argument,
+  // else the next argument.
+  std::optional<std::string> value_of(std::string_view name, std::string_view argument) {
+    if (argument.size() > name.size()) return std::string(argument.substr(name.size() + 1));
+    if (at_ < arguments_.size()) return arguments_[at_++];
+    fail("option " + std::string(name) + " needs a value");
+    return std::nullopt;
+  }
+
+  static bool is_option(std::string_view argument, std::string_view name) {
+    return argument == name || (argument.size() > name.size() && argument.substr(0, name.size()) == name &&
+                                argument[name.size()] == '=');
+  }
+
+  void read_one(const std::string& argument) {
+    if (files_only_ || argument == "-" || argument.empty() || argument[0] != '-') {
+      ++files_;
+      options_.file = argument;
+    } else if (argument == "--") {
+      files_only_ = true;
+    } else if (argument == "--html") {
       choose_form(output_form::html);
-    } else if (!files_only && argument == "--text") {
+    } else if (argument == "--text") {
       choose_form(output_form::text);
-    } else if (!files_only && argument == "--ice") {
-      options.ice = true;
-    } else if (!files_only && argument == "--help") {
-      options.help = true;
-    } else if (!files_only && argument == "--version") {
-      options.version = true;
-    } else if (!files_only && argument.size() > 1 && argument[0] == '-') {
-      if (options.problem.empty()) options.problem = "unknown option " + argument;
+    } else if (argument == "--check") {
+      choose_form(output_form::check);
+    } else if (argument == "--info") {
+      choose_form(output_form::info);
+    } else if (argument == "--ice") {
+      options_.ice = true;
+    } else if (argument == "--sauce") {
+      options_.sauce = true;
+    } else if (argument == "--help" || argument == "-h") {
+      options_.help = true;
+    } else if (argument == "--version") {
+      options_.version = true;
+    } else if (argument == "--color") {
+      options_.colours = colour_choice::always;
+    } else if (is_option(argument, "--color")) {
+      read_colour_choice(argument.substr(8));
+    } else if (is_option(argument, "--to")) {
+      if (const auto name = value_of("--to", argument)) read_format(*name);
+    } else if (argument == "-o" || is_option(argument, "--output")) {
+      if (const auto name = value_of(argument == "-o" ? "-o" : "--output", argument)) read_output(*name);
+    } else if (is_option(argument, "--title")) {
+      read_sauce_text("--title", argument, sauce_title_size, options_.title);
+    } else if (is_option(argument, "--author")) {
+      read_sauce_text("--author", argument, sauce_name_size, options_.author);
+    } else if (is_option(argument, "--group")) {
+      read_sauce_text("--group", argument, sauce_name_size, options_.group);
     } else {
-      ++files;
-      options.file = argument;
+      fail("unknown option " + quoted(argument));
     }
   }
-  if (options.problem.empty() && !options.help && !options.version) {
-    if (files == 0) options.problem = "no file named";
-    if (files > 1) options.problem = "more than one file named";
+
+  void read_colour_choice(std::string_view when) {
+    if (when == "auto") {
+      options_.colours = colour_choice::automatic;
+    } else if (when == "always") {
+      options_.colours = colour_choice::always;
+    } else if (when == "never") {
+      options_.colours = colour_choice::never;
+    } else {
+      fail("--color takes auto, always or never, not " + quoted(when));
+    }
   }
-  return options;
+
+  void read_format(std::string_view name) {
+    const auto format = conversion_format_named(name);
+    if (!format) {
+      fail("--to takes " + std::string(format_names) + ", not " + quoted(name));
+      return;
+    }
+    choose_form(output_form::converted);
+    options_.conversion = *format;
+  }
+
+  void read_output(const std::string& name) {
+    if (name.empty()) fail("-o needs a file name");
+    options_.output_file = name;
+  }
+
+  void read_sauce_text(std::string_view name, const std::string& argument, std::size_t size, std::string& field) {
+    const auto value = value_of(name, argument);
+    if (!value) return;
+    std::string problem;
+    field = sauce_text(name, *value, size, problem);
+    if (!problem.empty()) fail(problem);
+    options_.sauce = true;
+  }
+
+  void finish() {
+    if (!options_.problem.empty() || options_.help || options_.version) return;
+    const bool converting = options_.form == output_form::converted;
+    const bool writes_a_file = converting || options_.form == output_form::html || options_.form == output_form::text;
+    if (!options_.output_file.empty() && !writes_a_file) fail("-o is for --to, --html and --text");
+    const bool takes_sauce = converting && options_.conversion != conversion_format::pipe &&
+                             options_.conversion != conversion_format::ctrl_a;
+    if (options_.sauce && !takes_sauce) {
+      fail("--sauce, --title, --author and --group are for --to ansi, utf8ansi, pcb and text");
+    }
+    // Ice colours in an ANSI file are stated in its SAUCE record alone.
+    if (options_.ice && converting &&
+        (options_.conversion == conversion_format::ansi || options_.conversion == conversion_format::utf8_ansi)) {
+      options_.sauce = true;
+    }
+    if (files_ == 0) fail("no file named");
+    if (files_ > 1) fail("more than one file named");
+  }
+
+  const std::vector<std::string>& arguments_;
+  std::size_t at_ = 0;
+  command_options options_;
+  bool files_only_ = false;
+  int files_ = 0;
+};
+
+}  // namespace
+
+command_options read_command_options(const std::vector<std::string>& arguments) {
+  return option_reader(arguments).read();
+}
+
+colour_choice colour_choice_from(colour_choice given, const char* force_color, const char* no_color) {
+  if (given != colour_choice::automatic) return given;
+  if (force_color != nullptr && *force_color != '\0' && std::string_view(force_color) != "0") {
+    return colour_choice::always;
+  }
+  if (no_color != nullptr && *no_color != '\0') return colour_choice::never;
+  return colour_choice::automatic;
 }
 
 std::string usage_text() {
-  return "Usage: tervalis-view [--html | --text] [--ice] FILE\n"
-         "Shows a BBS display file with @X colour codes (code page 437) as callers see it.\n"
-         "  --html   write one standalone HTML page\n"
-         "  --text   write the visible text alone (UTF-8)\n"
-         "  --ice    backgrounds 8-F are bright instead of blinking\n"
-         "FILE - reads standard input. Without --html or --text the file is drawn in\n"
-         "colour when standard output is a terminal, else written as text.\n";
+  return "Usage: tervalis-view [OPTION]... FILE\n"
+         "Shows, converts or checks a BBS display file with @X colour codes (code page 437).\n"
+         "FILE - reads standard input.\n"
+         "\n"
+         "Without --html, --text, --to, --check or --info the file is drawn in colour when\n"
+         "standard output is a terminal, else written as text.\n"
+         "  --color=WHEN      colours on the terminal: auto (the default), always or never\n"
+         "  --html            write one standalone HTML page\n"
+         "  --text            write the visible text alone (UTF-8)\n"
+         "  --to FORMAT       convert for other boards: ansi, utf8ansi, pipe, ctrla, pcb, text\n"
+         "  -o, --output OUT  write OUT (beside it first, then renamed) instead of standard output\n"
+         "  --sauce           append a SAUCE record (--to ansi, utf8ansi, pcb or text)\n"
+         "  --title TEXT      its title (35 characters), also --author and --group (20)\n"
+         "  --ice             backgrounds 8-F are bright instead of blinking\n"
+         "  --check           list what strict @X readers would show differently; exit 1 if any\n"
+         "  --info            print the file's SAUCE record\n"
+         "  -h, --help        print this text\n"
+         "  --version         print the version\n";
 }
 
 }  // namespace tervalis::view

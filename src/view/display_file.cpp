@@ -1,8 +1,9 @@
 #include "view/display_file.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <utility>
+
+#include "view/sauce_record.h"
 
 namespace tervalis::view {
 
@@ -10,63 +11,82 @@ namespace {
 
 constexpr char end_of_file = 26;
 
-// The value of one hexadecimal digit, or -1.
-int hex_digit(char digit) {
+// Adds a byte to the line's last run, or starts a run when the colours
+// changed since.
+void append_character(display_line& line, display_colours colours, char byte) {
+  if (line.empty() || !(line.back().colours == colours)) {
+    line.push_back(display_run{colours, std::string()});
+  }
+  line.back().text += byte;
+}
+
+}  // namespace
+
+int hex_digit_value(char digit) {
   if (digit >= '0' && digit <= '9') return digit - '0';
   if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
   if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
   return -1;
 }
 
-// Adds bytes to the line's last run, or starts a run when the colours
-// changed since.
-void append_text(display_line& line, display_colours colours, std::string_view text) {
-  if (line.empty() || !(line.back().colours == colours)) {
-    line.push_back(display_run{colours, std::string()});
+display_reader::display_reader(std::string_view bytes)
+    : bytes_(bytes), end_(std::min(bytes.find(end_of_file), bytes.size())) {}
+
+bool display_reader::next(display_step& step) {
+  if (at_ >= end_) return false;
+  step.offset = at_;
+  const char byte = bytes_[at_];
+  if (byte == '\n' || (byte == '\r' && at_ + 1 < end_ && bytes_[at_ + 1] == '\n')) {
+    step.what = display_step::kind::line_end;
+    step.length = byte == '\r' ? 2 : 1;
+  } else if (byte == '@' && at_ + 3 < end_ && bytes_[at_ + 1] == 'X' && hex_digit_value(bytes_[at_ + 2]) >= 0 &&
+             hex_digit_value(bytes_[at_ + 3]) >= 0) {
+    const auto background = static_cast<std::uint8_t>(hex_digit_value(bytes_[at_ + 2]));
+    const auto foreground = static_cast<std::uint8_t>(hex_digit_value(bytes_[at_ + 3]));
+    if (background == 0 && foreground == 0) {
+      saved_ = current_;
+    } else if (background == 15 && foreground == 15) {
+      current_ = saved_;
+    } else {
+      current_ = display_colours{background, foreground};
+    }
+    step.what = display_step::kind::code;
+    step.length = 4;
+  } else {
+    step.what = display_step::kind::character;
+    step.length = 1;
   }
-  line.back().text.append(text);
+  step.colours = current_;
+  at_ += step.length;
+  return true;
 }
 
-}  // namespace
-
 display_document parse_display_file(std::string_view bytes) {
-  if (const auto stop = bytes.find(end_of_file); stop != std::string_view::npos) {
-    bytes = bytes.substr(0, stop);
-  }
   display_document document;
+  display_reader reader(bytes);
   display_line line;
-  display_colours current;
-  display_colours saved;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const char byte = bytes[at];
-    if (byte == '\n' || (byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n')) {
+  display_step step;
+  while (reader.next(step)) {
+    if (step.what == display_step::kind::line_end) {
       document.lines.push_back(std::move(line));
+      document.line_end_colours.push_back(step.colours);
       line.clear();
-      at += byte == '\r' ? 2 : 1;
-      continue;
+    } else if (step.what == display_step::kind::character) {
+      append_character(line, step.colours, bytes[step.offset]);
     }
-    if (byte == '@' && at + 3 < bytes.size() && bytes[at + 1] == 'X') {
-      const int background = hex_digit(bytes[at + 2]);
-      const int foreground = hex_digit(bytes[at + 3]);
-      if (background >= 0 && foreground >= 0) {
-        if (background == 0 && foreground == 0) {
-          saved = current;
-        } else if (background == 15 && foreground == 15) {
-          current = saved;
-        } else {
-          current = display_colours{static_cast<std::uint8_t>(background),
-                                    static_cast<std::uint8_t>(foreground)};
-        }
-        at += 4;
-        continue;
-      }
-    }
-    append_text(line, current, bytes.substr(at, 1));
-    ++at;
+    document.final_colours = step.colours;
   }
+  document.last_line_ended = !document.lines.empty();
   // A last line without a line end still shows.
-  if (!line.empty()) document.lines.push_back(std::move(line));
+  if (!line.empty()) {
+    document.lines.push_back(std::move(line));
+    document.line_end_colours.push_back(document.final_colours);
+    document.last_line_ended = false;
+  }
+  if (const auto record = find_sauce_record(bytes); record && record->data_type == sauce_character_data) {
+    if (record->width > 0) document.columns = record->width;
+    document.ice = record->ice;
+  }
   return document;
 }
 

@@ -6,11 +6,16 @@
 // the saved ones back (light grey on black until something is saved). An
 // "@" that does not start such a code is text like any other byte. Lines
 // end with CR LF or LF; a CR anywhere else is text. A byte 26 ends the
-// file. Colours carry over from one line to the next, starting at light
-// grey on black. Nothing in a file can make the parse fail.
+// file; a SAUCE record after it may set the width and ice colours. Colours
+// carry over from one line to the next, starting at light grey on black.
+// Nothing in a file can make the parse fail.
+//
+// Every form the viewer writes (terminal, HTML, text, the conversions and
+// the check) works from this one reading.
 #ifndef TERVALIS_VIEW_DISPLAY_FILE_H
 #define TERVALIS_VIEW_DISPLAY_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,11 +41,55 @@ struct display_run {
 // differ in colour.
 using display_line = std::vector<display_run>;
 
+inline constexpr int report_columns = 80;
+
 struct display_document {
   std::vector<display_line> lines;
+  // The colours in force where each line ends (one for each line), so that
+  // a conversion can set them before the line end as the file does.
+  std::vector<display_colours> line_end_colours;
+  // The colours in force at the end of the file.
+  display_colours final_colours;
+  // Whether the last line has a line end of its own.
+  bool last_line_ended = false;
+  // From the file's SAUCE record, if any: the screen width (80 without
+  // one) and whether backgrounds 8-15 are bright (ice) rather than blinking.
+  int columns = report_columns;
+  bool ice = false;
 };
 
 display_document parse_display_file(std::string_view bytes);
+
+// The file byte by byte as a reader takes it, for checks that need the
+// place of each byte: each step is one character, one display code or one
+// line end, up to the first byte 26.
+struct display_step {
+  enum class kind { character, code, line_end };
+  kind what = kind::character;
+  std::size_t offset = 0;  // of the step's first byte in the file
+  std::size_t length = 1;  // bytes taken: 1, 4 for a code, 1 or 2 for a line end
+  display_colours colours; // in force after the step (a character's own colours)
+};
+
+class display_reader {
+ public:
+  explicit display_reader(std::string_view bytes);
+  // The next step; false at the end of the file (the end of the bytes or a
+  // byte 26).
+  bool next(display_step& step);
+  // Where the reading stopped: the size of the bytes or the byte 26's offset.
+  std::size_t end_offset() const { return end_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t end_;
+  std::size_t at_ = 0;
+  display_colours current_;
+  display_colours saved_;
+};
+
+// The value of one hexadecimal digit (either case), or -1.
+int hex_digit_value(char digit);
 
 // The colours a caller's screen shows for a pair. Backgrounds 8-15 blink
 // the text over background 0-7, as a PC text screen does; in ice mode they
@@ -53,11 +102,9 @@ struct shown_colours {
 };
 shown_colours colours_shown(display_colours colours, bool ice);
 
-// The rows an 80-column screen shows: each line cut after every `columns`
-// characters, an empty line giving one empty row.
+// The rows a screen `columns` wide shows: each line cut after every
+// `columns` characters, an empty line giving one empty row.
 std::vector<display_line> wrapped_rows(const display_document& document, int columns);
-
-inline constexpr int report_columns = 80;
 
 }  // namespace tervalis::view
 

@@ -44,7 +44,7 @@ std::string palette_rules() {
   return rules;
 }
 
-std::string page_head(std::string_view title) {
+std::string page_head(std::string_view title, int columns) {
   std::string head =
       "<!DOCTYPE html>\n"
       "<html lang=\"en\">\n"
@@ -59,7 +59,7 @@ std::string page_head(std::string_view title) {
       "body{margin:0;background-color:#000000}\n"
       // A fixed line height in pixels keeps the rows of the frames touching
       // and every row at a known place.
-      "pre.report{margin:0;padding:16px;width:80ch;white-space:pre;overflow:hidden;"
+      "pre.report{margin:0;padding:16px;width:" + std::to_string(columns) + "ch;white-space:pre;overflow:hidden;"
       "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",\"Cascadia Mono\",Consolas,Menlo,"
       "\"Courier New\",monospace;font-size:16px;line-height:19px;"
       "color:" + css_colour(7) + ";background-color:" + css_colour(0) + "}\n" +
@@ -78,9 +78,9 @@ std::string page_head(std::string_view title) {
 }  // namespace
 
 std::string render_html_page(const display_document& document, std::string_view title, bool ice) {
-  std::string out = page_head(title);
+  std::string out = page_head(title, document.columns);
   bool first_row = true;
-  for (const display_line& row : wrapped_rows(document, report_columns)) {
+  for (const display_line& row : wrapped_rows(document, document.columns)) {
     if (!first_row) out += '\n';
     first_row = false;
     for (const display_run& run : row) {

@@ -1,25 +1,55 @@
-// tervalis-view: shows a report (a BBS display file) as callers see it.
+// tervalis-view: shows, converts and checks a report (a BBS display file).
 //
-// Exit status 0 when the file was shown, 1 when it could not be read or the
-// output could not be written, 2 for a command line that is not usable.
+// Exit status 0 when the file was shown or written (or --check found
+// nothing), 1 when it could not be read, the output could not be written or
+// --check listed a finding, 2 for a command line that is not usable.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "terminal/file_bytes.h"
 #include "terminal/terminal.h"
-#include "view/command_options.h"
-#include "view/display_file.h"
-#include "view/renderers.h"
+#include "textio/clock.h"
 #include "version.h"
+#include "view/command_options.h"
+#include "view/display_check.h"
+#include "view/display_file.h"
+#include "view/message_text.h"
+#include "view/output_forms.h"
+#include "view/renderers.h"
+#include "view/sauce_record.h"
 
 namespace {
 
 constexpr int exit_shown = 0;
-constexpr int exit_unreadable = 1;
+constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
+
+int complain(const std::string& message) {
+  std::fprintf(stderr, "tervalis-view: %s\n", message.c_str());
+  return exit_failed;
+}
+
+// The terminal form, with --color and the environment deciding colours.
+std::string terminal_output(const tervalis::view::command_options& options,
+                            const tervalis::view::display_document& document) {
+  using namespace tervalis;
+  using namespace tervalis::view;
+  terminal_settings terminal = settings_for_standard_output();
+  const colour_choice choice =
+      colour_choice_from(options.colours, std::getenv("FORCE_COLOR"), std::getenv("NO_COLOR"));
+  if (choice == colour_choice::always) {
+    terminal.live = true;
+    if (terminal.colours == colour_mode::none) terminal.colours = colour_mode::ansi16;
+  } else if (choice == colour_choice::never) {
+    terminal.colours = colour_mode::none;
+  }
+  const bool ice = options.ice || document.ice;
+  return terminal.live ? render_for_terminal(document, terminal.colours, ice) : render_plain_text(document);
+}
 
 }  // namespace
 
@@ -29,37 +59,51 @@ int main(int argument_count, char** arguments) {
   const command_options options =
       read_command_options(std::vector<std::string>(arguments + 1, arguments + argument_count));
   if (options.help) {
-    return write_all(standard_output, usage_text()) ? exit_shown : exit_unreadable;
+    return write_all(standard_output, usage_text()) ? exit_shown : exit_failed;
   }
   if (options.version) {
-    return write_all(standard_output, std::string("tervalis-view ") + version_text + "\n") ? exit_shown : exit_unreadable;
+    return write_all(standard_output, std::string("tervalis-view ") + version_text + "\n") ? exit_shown : exit_failed;
   }
   if (!options.problem.empty()) {
-    std::fprintf(stderr, "tervalis-view: %s\n%s", options.problem.c_str(), usage_text().c_str());
+    std::fprintf(stderr, "tervalis-view: %s\n%s\n", options.problem.c_str(), usage_hint);
     return exit_usage;
   }
 
+  const std::string shown_name = options.file == "-" ? "standard input" : escaped_for_message(options.file);
   std::string bytes;
   if (!read_whole_file(options.file, bytes)) {
-    const char* shown_name = options.file == "-" ? "standard input" : options.file.c_str();
-    std::fprintf(stderr, "tervalis-view: cannot read %s: %s\n", shown_name, std::strerror(errno));
-    return exit_unreadable;
+    return complain("cannot read " + shown_name + ": " + std::strerror(errno));
   }
-  const display_document document = parse_display_file(bytes);
 
   std::string output;
-  if (options.form == output_form::html) {
-    output = render_html_page(document, options.file == "-" ? "Report" : options.file, options.ice);
-  } else if (options.form == output_form::text) {
-    output = render_plain_text(document);
-  } else {
-    const terminal_settings terminal = settings_for_standard_output();
-    output = terminal.live ? render_for_terminal(document, terminal.colours, options.ice)
-                           : render_plain_text(document);
+  int status = exit_shown;
+  switch (options.form) {
+    case output_form::check: {
+      const std::vector<display_finding> findings = check_display_file(bytes);
+      output = check_listing(options.file == "-" ? "(standard input)" : shown_name, findings);
+      if (!findings.empty()) status = exit_failed;
+      break;
+    }
+    case output_form::info: {
+      const auto record = find_sauce_record(bytes);
+      if (!record) return complain(shown_name + " has no SAUCE record");
+      output = sauce_description(*record);
+      break;
+    }
+    case output_form::automatic:
+      output = terminal_output(options, parse_display_file(bytes));
+      break;
+    default:
+      output = written_output(options, bytes, read_system_clock());
+      if (!options.output_file.empty()) {
+        if (!replace_file(options.output_file, output)) {
+          return complain("cannot write " + escaped_for_message(options.output_file) + ": " + std::strerror(errno));
+        }
+        return exit_shown;
+      }
   }
   if (!write_all(standard_output, output)) {
-    std::fprintf(stderr, "tervalis-view: cannot write the output: %s\n", std::strerror(errno));
-    return exit_unreadable;
+    return complain(std::string("cannot write the output: ") + std::strerror(errno));
   }
-  return exit_shown;
+  return status;
 }

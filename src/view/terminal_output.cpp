@@ -6,7 +6,7 @@ namespace tervalis::view {
 
 std::string render_for_terminal(const display_document& document, colour_mode colours, bool ice) {
   std::string out;
-  for (const display_line& row : wrapped_rows(document, report_columns)) {
+  for (const display_line& row : wrapped_rows(document, document.columns)) {
     for (const display_run& run : row) {
       if (colours != colour_mode::none) {
         const shown_colours shown = colours_shown(run.colours, ice);

@@ -3,27 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "support/test_support.h"
+#include "view/golden_files.h"
 #include "view/report_fixture.h"
 
 namespace tervalis::view {
 namespace {
 
-std::string golden_path(const std::string& name) {
-  return tervalis::testing::source_directory() + "/tests/view/golden/" + name;
-}
-
-// TERVALIS_UPDATE_GOLDEN=1 rewrites the golden file instead of comparing.
-void expect_golden(const std::string& name, const std::string& actual) {
-  if (const char* update = std::getenv("TERVALIS_UPDATE_GOLDEN"); update != nullptr && *update != '\0') {
-    tervalis::testing::write_file(golden_path(name), actual);
-    return;
-  }
-  EXPECT_EQ(actual, tervalis::testing::read_file(golden_path(name))) << "golden file " << name;
-}
+using testing::expect_golden;
 
 TEST(RenderHtmlPage, small_report_matches_the_golden_page) {
   const display_document report = parse_display_file(testing::small_report());

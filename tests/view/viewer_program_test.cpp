@@ -56,25 +56,44 @@ TEST(ViewerProgram, unreadable_file_is_exit_status_1_with_a_message) {
     EXPECT_EQ(shown.output, "") << name;
     EXPECT_EQ(shown.errors.rfind(std::string("tervalis-view: cannot read ") + name + ": ", 0), 0U) << shown.errors;
   }
+  const run_result escaped = run_program(viewer, {"--text", "a\x1b[31mb\x9b"}, folder.path());
+  EXPECT_EQ(escaped.exit_status, 1);
+  EXPECT_EQ(escaped.errors.rfind("tervalis-view: cannot read a\\033[31mb\\233: ", 0), 0U) << escaped.errors;
 }
 
-TEST(ViewerProgram, unusable_command_line_is_exit_status_2) {
+struct usage_case {
+  std::vector<std::string> arguments;
+  std::string problem;
+};
+
+TEST(ViewerProgram, unusable_command_line_is_one_line_and_a_hint_with_exit_status_2) {
   temporary_folder folder;
-  const std::vector<std::vector<std::string>> command_lines = {
-      {}, {"--html", "--text", "r"}, {"--bright", "r"}, {"a", "b"}};
-  for (const auto& arguments : command_lines) {
-    const run_result shown = run_program(viewer, arguments, folder.path());
-    EXPECT_EQ(shown.exit_status, 2) << ::testing::PrintToString(arguments);
-    EXPECT_NE(shown.errors.find("Usage: tervalis-view"), std::string::npos);
+  const usage_case cases[] = {
+      {{}, "no file named"},
+      {{"--html", "--text", "r"}, "--html, --text, --to, --check and --info exclude each other"},
+      {{"--bright", "r"}, "unknown option '--bright'"},
+      {{"a", "b"}, "more than one file named"},
+      {{"--to", "rip", "r"}, "--to takes ansi, utf8ansi, pipe, ctrla, pcb or text, not 'rip'"},
+      {{"--to"}, "option --to needs a value"},
+      // What the user typed comes back with its control bytes escaped.
+      {{"--\x1b[2J\x07", "r"}, "unknown option '--\\033[2J\\007'"},
+      {{"--to=\x1b]0;x\x07", "r"}, "--to takes ansi, utf8ansi, pipe, ctrla, pcb or text, not '\\033]0;x\\007'"},
+  };
+  for (const usage_case& example : cases) {
+    const run_result shown = run_program(viewer, example.arguments, folder.path());
+    EXPECT_EQ(shown.exit_status, 2) << ::testing::PrintToString(example.arguments);
+    EXPECT_EQ(shown.errors, "tervalis-view: " + example.problem + "\nTry 'tervalis-view --help'.\n");
     EXPECT_EQ(shown.output, "");
   }
 }
 
 TEST(ViewerProgram, help_and_version) {
   temporary_folder folder;
-  const run_result help = run_program(viewer, {"--help"}, folder.path());
-  EXPECT_EQ(help.exit_status, 0);
-  EXPECT_EQ(help.output.rfind("Usage: tervalis-view", 0), 0U);
+  for (const char* option : {"--help", "-h"}) {
+    const run_result help = run_program(viewer, {option}, folder.path());
+    EXPECT_EQ(help.exit_status, 0) << option;
+    EXPECT_EQ(help.output.rfind("Usage: tervalis-view", 0), 0U) << option;
+  }
   const run_result version = run_program(viewer, {"--version"}, folder.path());
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.output, "tervalis-view V3.3\n");

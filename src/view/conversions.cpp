@@ -1,0 +1,173 @@
+#include "view/conversions.h"
+
+#include <cctype>
+
+#include "terminal/cp437.h"
+#include "terminal/palette.h"
+
+namespace tervalis::view {
+
+namespace {
+
+constexpr const char* hex_digits = "0123456789ABCDEF";
+constexpr char ctrl_a = '\x01';
+
+// How one format writes a colour change and a run of text. `written` is
+// empty before the first change.
+struct format_rules {
+  void (*set_colours)(std::string& out, const std::optional<display_colours>& written, display_colours wanted);
+  void (*append_text)(std::string& out, std::string_view text, display_colours colours);
+  const char* ending;  // after everything else
+};
+
+bool alphanumeric(char byte) { return std::isalnum(static_cast<unsigned char>(byte)) != 0; }
+
+void append_code_page_437(std::string& out, std::string_view text, display_colours) {
+  for (const char byte : text) out += is_terminal_control(byte) ? ' ' : byte;
+}
+
+// --- ANSI --------------------------------------------------------------------
+
+void set_ansi_colours(std::string& out, const std::optional<display_colours>&, display_colours wanted) {
+  out += "\x1b[0;";
+  if (wanted.foreground >= 8) out += "1;";
+  if (wanted.background >= 8) out += "5;";
+  out += '3';
+  out += static_cast<char>('0' + cga_to_ansi[wanted.foreground & 7]);
+  out += ";4";
+  out += static_cast<char>('0' + cga_to_ansi[wanted.background & 7]);
+  out += 'm';
+}
+
+void append_utf8_glyphs(std::string& out, std::string_view text, display_colours) {
+  for (const char byte : text) append_cp437_glyph(out, static_cast<std::uint8_t>(byte));
+}
+
+// --- pipe codes --------------------------------------------------------------
+
+void append_pipe_code(std::string& out, int code) {
+  out += '|';
+  out += static_cast<char>('0' + code / 10);
+  out += static_cast<char>('0' + code % 10);
+}
+
+void set_pipe_colours(std::string& out, const std::optional<display_colours>& written, display_colours wanted) {
+  if (!written || written->foreground != wanted.foreground) append_pipe_code(out, wanted.foreground);
+  if (!written || written->background != wanted.background) append_pipe_code(out, 16 + wanted.background);
+}
+
+void append_pipe_text(std::string& out, std::string_view text, display_colours colours) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    append_code_page_437(out, text.substr(at, 1), colours);
+    if (text[at] == '|' && at + 1 < text.size() && alphanumeric(text[at + 1])) {
+      append_pipe_code(out, colours.foreground);
+    }
+  }
+}
+
+// --- Ctrl-A codes ------------------------------------------------------------
+
+void append_ctrl_a(std::string& out, char letter) {
+  out += ctrl_a;
+  out += letter;
+}
+
+void set_ctrl_a_colours(std::string& out, const std::optional<display_colours>&, display_colours wanted) {
+  constexpr const char* foreground_letters = "KBGCRMYW";
+  // From normal each time: what a letter keeps of the earlier colours
+  // differs between readers.
+  append_ctrl_a(out, 'N');
+  append_ctrl_a(out, foreground_letters[wanted.foreground & 7]);
+  if (wanted.foreground >= 8) append_ctrl_a(out, 'H');
+  append_ctrl_a(out, static_cast<char>('0' + cga_to_ansi[wanted.background & 7]));
+  if (wanted.background >= 8) append_ctrl_a(out, 'I');
+}
+
+void append_ctrl_a_text(std::string& out, std::string_view text, display_colours colours) {
+  for (const char byte : text) {
+    if (byte == ctrl_a) {
+      out += ' ';
+    } else {
+      append_code_page_437(out, std::string_view(&byte, 1), colours);
+    }
+  }
+}
+
+// --- @X codes ----------------------------------------------------------------
+
+void append_pcb_code(std::string& out, display_colours colours) {
+  out += "@X";
+  out += hex_digits[colours.background];
+  out += hex_digits[colours.foreground];
+}
+
+void set_pcb_colours(std::string& out, const std::optional<display_colours>&, display_colours wanted) {
+  append_pcb_code(out, wanted);
+}
+
+void append_pcb_text(std::string& out, std::string_view text, display_colours colours) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    out += text[at];
+    if (text[at] == '@' && at + 1 < text.size() && (text[at + 1] == 'X' || text[at + 1] == 'x')) {
+      append_pcb_code(out, colours);
+    }
+  }
+}
+
+void set_no_colours(std::string&, const std::optional<display_colours>&, display_colours) {}
+
+format_rules rules_for(conversion_format format) {
+  switch (format) {
+    case conversion_format::ansi: return {set_ansi_colours, append_code_page_437, "\x1b[0m"};
+    case conversion_format::utf8_ansi: return {set_ansi_colours, append_utf8_glyphs, "\x1b[0m"};
+    case conversion_format::pipe: return {set_pipe_colours, append_pipe_text, ""};
+    case conversion_format::ctrl_a: return {set_ctrl_a_colours, append_ctrl_a_text, ""};
+    case conversion_format::pcb: return {set_pcb_colours, append_pcb_text, ""};
+    case conversion_format::text: break;
+  }
+  return {set_no_colours, append_code_page_437, ""};
+}
+
+}  // namespace
+
+bool is_terminal_control(char byte) {
+  return byte == '\0' || byte == '\a' || byte == '\b' || byte == '\t' || byte == '\r' || byte == '\x1b';
+}
+
+std::optional<conversion_format> conversion_format_named(std::string_view name) {
+  if (name == "ansi") return conversion_format::ansi;
+  if (name == "utf8ansi") return conversion_format::utf8_ansi;
+  if (name == "pipe") return conversion_format::pipe;
+  if (name == "ctrla") return conversion_format::ctrl_a;
+  if (name == "pcb") return conversion_format::pcb;
+  if (name == "text") return conversion_format::text;
+  return std::nullopt;
+}
+
+std::string convert_display_file(const display_document& document, conversion_format format) {
+  const format_rules rules = rules_for(format);
+  std::string out;
+  std::optional<display_colours> written;
+  const auto change_to = [&](display_colours wanted) {
+    if (written && *written == wanted) return;
+    rules.set_colours(out, written, wanted);
+    written = wanted;
+  };
+  for (std::size_t index = 0; index < document.lines.size(); ++index) {
+    for (const display_run& run : document.lines[index]) {
+      change_to(run.colours);
+      rules.append_text(out, run.text, run.colours);
+    }
+    const bool ended = index + 1 < document.lines.size() || document.last_line_ended;
+    if (!ended) break;
+    // Set before the line end, as the file does, so that a terminal that
+    // fills a new row with the background in force fills it alike.
+    if (written) change_to(document.line_end_colours[index]);
+    out += "\r\n";
+  }
+  if (written) change_to(document.final_colours);
+  out += rules.ending;
+  return out;
+}
+
+}  // namespace tervalis::view

@@ -1,0 +1,53 @@
+// A display file converted for the BBS packages that read other colour
+// conventions than "@X" codes, or none.
+//
+// Every conversion walks the one reading of the file (display_file.h): a
+// colour change is written only where the colours change (the first text
+// always sets them, and a change before a line end stays before it), the
+// lines keep their CR LF ends, and the colours in force at the end of the
+// file are set last. Nothing can fail.
+//
+// Formats:
+//   ansi      code page 437 bytes; each change "ESC[0;" then "1;" for a
+//             foreground 8-15, "5;" for a background 8-15, then "3x;4y" in
+//             ANSI colour order; "ESC[0m" at the very end.
+//   utf8ansi  the same with every character as its UTF-8 glyph.
+//   pipe      "|NN" decimal: 00-15 foreground, 16-23 background, 24-31
+//             background 8-15 (blinking). A "|" of the text that a letter or
+//             digit follows is followed by the foreground code again, so that
+//             no reader takes it for a code.
+//   ctrla     byte 1 and a letter: "N" (normal), the foreground K B G C R M
+//             Y W, "H" for 8-15, the background 0-7 in ANSI order, "I" for a
+//             background 8-15 (blinking).
+//   pcb       "@X" with upper-case digits, "@X00"/"@XFF" resolved to the
+//             colours they stand for; an "@" of the text that an "X" or "x"
+//             follows is followed by the code in force again.
+//   text      the characters alone (code page 437).
+// In the code page 437 forms (all but utf8ansi and pcb) the bytes a terminal
+// would act on (0, 7, 8, 9, 13 and 27) are written as blanks, and in ctrla
+// a byte 1 of the text too; pcb keeps every byte as the file has it.
+#ifndef TERVALIS_VIEW_CONVERSIONS_H
+#define TERVALIS_VIEW_CONVERSIONS_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "view/display_file.h"
+
+namespace tervalis::view {
+
+enum class conversion_format { ansi, utf8_ansi, pipe, ctrl_a, pcb, text };
+
+// The format of a --to name ("ansi", "utf8ansi", "pipe", "ctrla", "pcb",
+// "text"), if it is one.
+std::optional<conversion_format> conversion_format_named(std::string_view name);
+
+std::string convert_display_file(const display_document& document, conversion_format format);
+
+// Whether a text byte is one a terminal acts on instead of showing it.
+bool is_terminal_control(char byte);
+
+}  // namespace tervalis::view
+
+#endif

@@ -25,9 +25,13 @@ TEST(ReadCommandOptions, accepts_forms_ice_and_one_file) {
       {{"--ice", "--html", "-"}, output_form::html, true, "-", true},
       {{"--", "--html"}, output_form::automatic, false, "--html", true},
       {{"--html", "--html", "r"}, output_form::html, false, "r", true},
+      {{"--check", "r"}, output_form::check, false, "r", true},
+      {{"--info", "r"}, output_form::info, false, "r", true},
+      {{"--to", "pipe", "r"}, output_form::converted, false, "r", true},
       {{}, output_form::automatic, false, "", false},
       {{"a", "b"}, output_form::automatic, false, "b", false},
       {{"--html", "--text", "r"}, output_form::text, false, "r", false},
+      {{"--check", "--to", "ansi", "r"}, output_form::converted, false, "r", false},
       {{"--colour", "r"}, output_form::automatic, false, "r", false},
   };
   for (const options_case& example : cases) {
@@ -41,11 +45,77 @@ TEST(ReadCommandOptions, accepts_forms_ice_and_one_file) {
   }
 }
 
+TEST(ReadCommandOptions, values_follow_or_come_after_an_equals_sign) {
+  const command_options spaced =
+      read_command_options({"--to", "ctrla", "-o", "out.msg", "r", "--color", "never"});
+  // "--color" alone is "always"; "never" is then a second file.
+  EXPECT_EQ(spaced.problem, "more than one file named");
+  const command_options joined = read_command_options(
+      {"--to=pcb", "--output=out.pcb", "--title=Mail \u2014 stats?", "--author", "Sysop", "--group=Q", "r"});
+  EXPECT_EQ(joined.problem, "--title 'Mail \u2014 stats?' has a character that code page 437 lacks");
+  const command_options sauce =
+      read_command_options({"--to=pcb", "--output=out.pcb", "--title=Caf\u00e9 \u2554\u2550\u2557", "--author",
+                            "Sysop", "--group=Q", "--color=never", "r"});
+  EXPECT_EQ(sauce.problem, "");
+  EXPECT_EQ(sauce.form, output_form::converted);
+  EXPECT_EQ(sauce.conversion, conversion_format::pcb);
+  EXPECT_EQ(sauce.output_file, "out.pcb");
+  EXPECT_EQ(sauce.title, "Caf\x82 \xC9\xCD\xBB");
+  EXPECT_EQ(sauce.author, "Sysop");
+  EXPECT_EQ(sauce.group, "Q");
+  EXPECT_TRUE(sauce.sauce);
+  EXPECT_EQ(sauce.colours, colour_choice::never);
+}
+
+struct problem_case {
+  std::vector<std::string> arguments;
+  std::string problem;
+};
+
+TEST(ReadCommandOptions, names_the_first_problem_in_one_line) {
+  const problem_case cases[] = {
+      {{"-o", "x", "r"}, "-o is for --to, --html and --text"},
+      {{"--check", "-o", "x", "r"}, "-o is for --to, --html and --text"},
+      {{"--to", "pipe", "--sauce", "r"}, "--sauce, --title, --author and --group are for --to ansi, utf8ansi, pcb and text"},
+      {{"--to", "ctrla", "--title", "t", "r"}, "--sauce, --title, --author and --group are for --to ansi, utf8ansi, pcb and text"},
+      {{"--html", "--sauce", "r"}, "--sauce, --title, --author and --group are for --to ansi, utf8ansi, pcb and text"},
+      {{"--to", "pcb", "--title", std::string(36, 't'), "r"}, "--title takes at most 35 characters"},
+      {{"--to", "pcb", "--group", std::string(21, 'g'), "r"}, "--group takes at most 20 characters"},
+      {{"--to", "pcb", "--author", "a\tb", "r"}, "--author 'a\\011b' has a control character"},
+      {{"--color=sometimes", "r"}, "--color takes auto, always or never, not 'sometimes'"},
+      {{"--to", "ansi", "-o"}, "option -o needs a value"},
+      {{"--to", "ansi", "-o", "", "r"}, "-o needs a file name"},
+      {{"--unknown\x1b[1m", "r"}, "unknown option '--unknown\\033[1m'"},
+  };
+  for (const problem_case& example : cases) {
+    EXPECT_EQ(read_command_options(example.arguments).problem, example.problem)
+        << ::testing::PrintToString(example.arguments);
+  }
+}
+
+TEST(ReadCommandOptions, ice_in_an_ansi_file_brings_its_sauce_record) {
+  EXPECT_TRUE(read_command_options({"--to", "ansi", "--ice", "r"}).sauce);
+  EXPECT_TRUE(read_command_options({"--to", "utf8ansi", "--ice", "r"}).sauce);
+  EXPECT_FALSE(read_command_options({"--to", "pcb", "--ice", "r"}).sauce);
+  EXPECT_FALSE(read_command_options({"--to", "ansi", "r"}).sauce);
+}
+
 TEST(ReadCommandOptions, help_and_version_need_no_file) {
-  EXPECT_TRUE(read_command_options({"--help"}).help);
-  EXPECT_TRUE(read_command_options({"--help"}).problem.empty());
+  for (const char* option : {"--help", "-h"}) {
+    EXPECT_TRUE(read_command_options({option}).help);
+    EXPECT_TRUE(read_command_options({option}).problem.empty());
+  }
   EXPECT_TRUE(read_command_options({"--version"}).version);
   EXPECT_TRUE(read_command_options({"--version"}).problem.empty());
+}
+
+TEST(ColourChoiceFrom, command_line_then_force_color_then_no_color) {
+  EXPECT_EQ(colour_choice_from(colour_choice::never, "1", nullptr), colour_choice::never);
+  EXPECT_EQ(colour_choice_from(colour_choice::always, nullptr, "1"), colour_choice::always);
+  EXPECT_EQ(colour_choice_from(colour_choice::automatic, "1", "1"), colour_choice::always);
+  EXPECT_EQ(colour_choice_from(colour_choice::automatic, "0", nullptr), colour_choice::automatic);
+  EXPECT_EQ(colour_choice_from(colour_choice::automatic, "", "1"), colour_choice::never);
+  EXPECT_EQ(colour_choice_from(colour_choice::automatic, nullptr, ""), colour_choice::automatic);
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// The viewer's -o output with each of its system calls made to fail in
+// turn (a build with the fault seam: TERVALIS_FAIL_AT=N fails the Nth call):
+// the target is either the new file whole or the old one untouched, the
+// failure is one message and exit status 1, and nothing is left beside it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace tervalis::view {
+namespace {
+
+using tervalis::testing::read_file;
+using tervalis::testing::run_program;
+using tervalis::testing::run_result;
+using tervalis::testing::temporary_folder;
+using tervalis::testing::write_file;
+
+#ifdef TERVALIS_IO_FAULTS
+constexpr bool seam_built = true;
+#else
+constexpr bool seam_built = false;
+#endif
+
+// More calls than one conversion makes.
+constexpr int most_calls = 40;
+
+TEST(FaultCountdown, viewer_output_file_is_whole_or_untouched) {
+  if (!seam_built) GTEST_SKIP() << "needs the fault seam (the faults preset)";
+  temporary_folder folder;
+  write_file(folder.file("r.pcb"), "@X0Ca\r\n");
+  int failures = 0;
+  bool last_completed = false;
+  for (int fail_at = 1; fail_at <= most_calls; ++fail_at) {
+    SCOPED_TRACE("TERVALIS_FAIL_AT=" + std::to_string(fail_at));
+    write_file(folder.file("out.pcb"), "old\r\n");
+    const run_result run = run_program(TERVALIS_VIEW_BINARY, {"--to", "pcb", "-o", "out.pcb", "r.pcb"},
+                                       folder.path(), {{"TERVALIS_FAIL_AT", std::to_string(fail_at)}});
+    const std::string out = read_file(folder.file("out.pcb"));
+    last_completed = run.exit_status == 0;
+    if (run.exit_status == 0) {
+      // The call failed was one the viewer rides out (closing the file it
+      // read, the status of a target that is replaced anyway), or none.
+      EXPECT_EQ(out, "@X0Ca\r\n");
+      EXPECT_EQ(run.errors, "");
+    } else {
+      ++failures;
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(out, "old\r\n");
+      EXPECT_TRUE(run.errors.starts_with("tervalis-view: cannot read r.pcb: ") ||
+                  run.errors.starts_with("tervalis-view: cannot write out.pcb: "))
+          << run.errors;
+    }
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      (void)entry;
+      ++entries;
+    }
+    EXPECT_EQ(entries, 2) << "a file was left beside the output";
+  }
+  EXPECT_GT(failures, 5);
+  EXPECT_TRUE(last_completed);
+}
+
+}  // namespace
+}  // namespace tervalis::view

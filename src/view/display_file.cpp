@@ -20,14 +20,15 @@ void append_character(display_line& line, display_colours colours, char byte) {
   line.back().text += byte;
 }
 
-}  // namespace
-
+// The value of one hexadecimal digit (either case), or -1.
 int hex_digit_value(char digit) {
   if (digit >= '0' && digit <= '9') return digit - '0';
   if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
   if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
   return -1;
 }
+
+}  // namespace
 
 display_reader::display_reader(std::string_view bytes)
     : bytes_(bytes), end_(std::min(bytes.find(end_of_file), bytes.size())) {}

@@ -88,9 +88,6 @@ class display_reader {
   display_colours saved_;
 };
 
-// The value of one hexadecimal digit (either case), or -1.
-int hex_digit_value(char digit);
-
 // The colours a caller's screen shows for a pair. Backgrounds 8-15 blink
 // the text over background 0-7, as a PC text screen does; in ice mode they
 // are bright backgrounds instead and nothing blinks.

@@ -53,12 +53,9 @@ TEST(FaultCountdown, viewer_output_file_is_whole_or_untouched) {
                   run.errors.starts_with("tervalis-view: cannot write out.pcb: "))
           << run.errors;
     }
-    int entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-      (void)entry;
-      ++entries;
-    }
-    EXPECT_EQ(entries, 2) << "a file was left beside the output";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+              2)
+        << "a file was left beside the output";
   }
   EXPECT_GT(failures, 5);
   EXPECT_TRUE(last_completed);

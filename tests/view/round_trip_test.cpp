@@ -160,7 +160,16 @@ struct decoded_screen {
     append_cp437_glyph(glyph, static_cast<std::uint8_t>(byte));
     rows.back().push_back(cell{glyph, colours});
   }
-  void new_line() { rows.emplace_back(); }
+  // Takes the byte at `at` as text, or with the next one as a CR LF line
+  // end; the number of bytes taken.
+  std::size_t take_text(const std::string& bytes, std::size_t at) {
+    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+      rows.emplace_back();
+      return 2;
+    }
+    put(bytes[at]);
+    return 1;
+  }
 };
 
 bool digit(char byte) { return byte >= '0' && byte <= '9'; }
@@ -168,22 +177,17 @@ bool digit(char byte) { return byte >= '0' && byte <= '9'; }
 // "|NN", NN 00-31: 00-15 foreground, 16-31 background 0-15 (24-31 blinking).
 screen_rows decode_pipe_codes(const std::string& bytes) {
   decoded_screen screen;
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
+  for (std::size_t at = 0; at < bytes.size();) {
     if (bytes[at] == '|' && at + 2 < bytes.size() && digit(bytes[at + 1]) && digit(bytes[at + 2])) {
       const int code = (bytes[at + 1] - '0') * 10 + (bytes[at + 2] - '0');
       if (code <= 31) {
         if (code < 16) screen.colours.foreground = static_cast<std::uint8_t>(code);
         else screen.colours.background = static_cast<std::uint8_t>(code - 16);
-        at += 2;
+        at += 3;
         continue;
       }
     }
-    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
-      screen.new_line();
-      ++at;
-      continue;
-    }
-    screen.put(bytes[at]);
+    at += screen.take_text(bytes, at);
   }
   return screen.rows;
 }
@@ -195,9 +199,10 @@ screen_rows decode_ctrl_a_codes(const std::string& bytes) {
   const int ansi_to_pc[] = {0, 4, 2, 6, 1, 5, 3, 7};
   decoded_screen screen;
   auto& colours = screen.colours;
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
+  for (std::size_t at = 0; at < bytes.size();) {
     if (bytes[at] == '\x01' && at + 1 < bytes.size()) {
-      const char code = bytes[++at];
+      const char code = bytes[at + 1];
+      at += 2;
       if (code == 'N') colours = display_colours{0, 7};
       else if (code == 'H') colours.foreground |= 8;
       else if (code == 'I') colours.background |= 8;
@@ -208,12 +213,7 @@ screen_rows decode_ctrl_a_codes(const std::string& bytes) {
       else ADD_FAILURE() << "unknown Ctrl-A code " << code;
       continue;
     }
-    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
-      screen.new_line();
-      ++at;
-      continue;
-    }
-    screen.put(bytes[at]);
+    at += screen.take_text(bytes, at);
   }
   return screen.rows;
 }

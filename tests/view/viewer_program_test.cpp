@@ -107,6 +107,10 @@ TEST(ViewerProgram, help_and_version) {
 
 using tervalis::testing::read_file;
 
+long entries_in(const std::string& folder) {
+  return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+}
+
 TEST(ViewerProgram, converts_to_standard_output_or_replaces_the_output_file) {
   temporary_folder folder;
   write_file(folder.file("r.pcb"), "@X0Ca@X07\r\n");
@@ -131,12 +135,7 @@ TEST(ViewerProgram, converts_to_standard_output_or_replaces_the_output_file) {
   EXPECT_EQ(html.exit_status, 0) << html.errors;
   EXPECT_EQ(read_file(folder.file("page.html")).rfind("<!DOCTYPE html>", 0), 0U);
   // Nothing but the outputs is left beside them.
-  int entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 3);
+  EXPECT_EQ(entries_in(folder.path()), 3);
 }
 
 TEST(ViewerProgram, an_output_that_cannot_be_written_leaves_the_old_file) {
@@ -152,12 +151,7 @@ TEST(ViewerProgram, an_output_that_cannot_be_written_leaves_the_old_file) {
   EXPECT_EQ(taken.exit_status, 1);
   EXPECT_EQ(taken.errors.rfind("tervalis-view: cannot write taken: ", 0), 0U) << taken.errors;
   EXPECT_EQ(read_file(folder.file("taken/keep")), "x");
-  int entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-    (void)entry;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 2);
+  EXPECT_EQ(entries_in(folder.path()), 2);
 }
 
 TEST(ViewerProgram, check_lists_findings_with_exit_status_1) {

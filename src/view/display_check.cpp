@@ -17,7 +17,8 @@ bool macro_name_byte(char byte) {
 
 bool blank(char byte) { return byte == ' ' || byte == '\0' || byte == '\xFF'; }
 
-// Whether "@", a macro name and "@" start at `at`; stops at the line end.
+// Whether "@", a macro name and "@" start at `at` (a line end is no name
+// byte, so the pair stays within the line).
 bool macro_pair_at(std::string_view bytes, std::size_t at, std::size_t end) {
   std::size_t next = at + 1;
   while (next < end && macro_name_byte(bytes[next])) ++next;
@@ -104,11 +105,9 @@ class checker {
   }
 
   void check_at_sign(std::size_t offset, std::size_t end) {
-    std::size_t line_end = offset;
-    while (line_end < end && bytes_[line_end] != '\n') ++line_end;
-    if (offset + 1 < line_end && bytes_[offset + 1] == 'X') {
+    if (offset + 1 < end && bytes_[offset + 1] == 'X') {
       add(offset, "\"@X\" without two hexadecimal digits after it");
-    } else if (!line_.macro_found && macro_pair_at(bytes_, offset, line_end)) {
+    } else if (!line_.macro_found && macro_pair_at(bytes_, offset, end)) {
       line_.macro_found = true;
       add(offset, "\"@...@\" would be replaced by a reader that expands macros");
     }

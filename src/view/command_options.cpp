@@ -19,6 +19,8 @@ std::string quoted(std::string_view text) { return "'" + escaped_for_message(tex
 // A SAUCE text as code page 437, or a problem.
 std::string sauce_text(std::string_view option, std::string_view utf8, std::size_t size, std::string& problem) {
   std::string bytes;
+  // The conversion raises error 5 for a character the code page lacks:
+  // here that is a fault of the command line, told in one line.
   try {
     bytes = utf8_to_cp437(utf8);
   } catch (const dos_error&) {

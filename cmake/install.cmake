@@ -1,20 +1,68 @@
 # Installing and the Debian package: the two programs in bin/, their man
-# pages in section 1, the examples under the documentation folder.
+# pages in section 1, the systemd units (not enabled), bash completion, and
+# under the documentation folder the examples, the copyright and the
+# changelog. Laid out as Debian's policy and lintian want a package.
 
 include(GNUInstallDirs)
 
 install(TARGETS tervalis tervalis-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The page names the examples folder under the prefix the files are
-# installed to, which cpack chooses only when it installs.
+# A stripped install (cmake --install --strip, or the package) also drops the
+# compiler's .comment and .note sections, as Debian's own packages do.
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program tervalis tervalis-view)
+      set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
+      if(EXISTS "${file}")
+        execute_process(COMMAND objcopy --remove-section=.comment --remove-section=.note "${file}"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()
+  endif()
+]])
+
+# The page names the examples folder, and the service the program, under the
+# prefix the files are installed to, which cpack chooses only when it
+# installs. The man pages and the changelog are installed as gzip -9n makes
+# them: best compression, no name and no time stamp, so that a rebuild gives
+# the same bytes.
 install(CODE "
-  set(TERVALIS_EXAMPLES_FOLDER \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples\")
-  configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/man/tervalis.1.in\" \"${CMAKE_CURRENT_BINARY_DIR}/man/tervalis.1\" @ONLY)
+  set(tervalis_source_dir \"${CMAKE_CURRENT_SOURCE_DIR}\")
+  set(tervalis_binary_dir \"${CMAKE_CURRENT_BINARY_DIR}\")
+  set(tervalis_docdir \"${CMAKE_INSTALL_DOCDIR}\")
+  set(tervalis_bindir \"${CMAKE_INSTALL_BINDIR}\")
 ")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/tervalis.1 man/tervalis-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(CODE [[
+  set(TERVALIS_EXAMPLES_FOLDER "${CMAKE_INSTALL_PREFIX}/${tervalis_docdir}/examples")
+  configure_file("${tervalis_source_dir}/man/tervalis.1.in" "${tervalis_binary_dir}/man/tervalis.1" @ONLY)
+  set(TERVALIS_INSTALLED_PROGRAM "${CMAKE_INSTALL_PREFIX}/${tervalis_bindir}/tervalis")
+  configure_file("${tervalis_source_dir}/packaging/systemd/tervalis@.service.in"
+                 "${tervalis_binary_dir}/systemd/tervalis@.service" @ONLY)
+  file(MAKE_DIRECTORY "${tervalis_binary_dir}/compressed")
+  foreach(source "${tervalis_binary_dir}/man/tervalis.1" "${tervalis_source_dir}/man/tervalis-view.1"
+                 "${tervalis_source_dir}/packaging/changelog")
+    get_filename_component(name "${source}" NAME)
+    execute_process(COMMAND gzip -9n -c "${source}" OUTPUT_FILE "${tervalis_binary_dir}/compressed/${name}.gz"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+]])
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/compressed/tervalis.1.gz ${CMAKE_CURRENT_BINARY_DIR}/compressed/tervalis-view.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/compressed/changelog.gz packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tervalis)
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         PATTERN "__pycache__" EXCLUDE
         PATTERN "Tervalis.PCB" EXCLUDE
         PATTERN "Tervalis.err" EXCLUDE)
+
+# The systemd units, installed but not enabled.
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/systemd/tervalis@.service
+              packaging/systemd/tervalis@.path packaging/systemd/tervalis@.timer
+        DESTINATION lib/systemd/system)
+# bash-completion loads a command's completion from the file of its name.
+install(FILES packaging/bash-completion/tervalis packaging/bash-completion/tervalis-view
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tervalis)

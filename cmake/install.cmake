@@ -47,7 +47,7 @@ install(CODE [[
 ]])
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/compressed/tervalis.1.gz ${CMAKE_CURRENT_BINARY_DIR}/compressed/tervalis-view.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/compressed/changelog.gz packaging/copyright
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/compressed/changelog.gz packaging/copyright README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tervalis)

@@ -52,7 +52,7 @@ class option_reader {
 
   void choose_form(output_form form) {
     if (options_.form != output_form::automatic && options_.form != form) {
-      fail("--html, --text, --to, --check and --info exclude each other");
+      fail("--html, --text, --to, --png, --check and --info exclude each other");
     }
     options_.form = form;
   }
@@ -99,6 +99,8 @@ class option_reader {
       read_colour_choice(argument.substr(8));
     } else if (is_option(argument, "--to")) {
       if (const auto name = value_of("--to", argument)) read_format(*name);
+    } else if (is_option(argument, "--png")) {
+      if (const auto name = value_of("--png", argument)) read_picture(*name);
     } else if (argument == "-o" || is_option(argument, "--output")) {
       if (const auto name = value_of(argument == "-o" ? "-o" : "--output", argument)) read_output(*name);
     } else if (is_option(argument, "--title")) {
@@ -132,6 +134,12 @@ class option_reader {
     }
     choose_form(output_form::converted);
     options_.conversion = *format;
+  }
+
+  void read_picture(const std::string& name) {
+    if (name.empty()) fail("--png needs a file name");
+    choose_form(output_form::png);
+    options_.png_file = name;
   }
 
   void read_output(const std::string& name) {
@@ -194,8 +202,8 @@ std::string usage_text() {
          "Shows, converts or checks a BBS display file with @X colour codes (CP 437).\n"
          "FILE - reads standard input.\n"
          "\n"
-         "Without --html, --text, --to, --check or --info the file is drawn in colour\n"
-         "when standard output is a terminal, else written as text.\n"
+         "Without --html, --text, --to, --png, --check or --info the file is drawn in\n"
+         "colour when standard output is a terminal, else written as text.\n"
          "  --color=WHEN      colours on the terminal: auto (the default), always, never\n"
          "  --html            write one standalone HTML page\n"
          "  --text            write the visible text alone (UTF-8)\n"
@@ -203,6 +211,7 @@ std::string usage_text() {
          "  -o, --output OUT  write OUT (beside it, then renamed) for --html, --text, --to\n"
          "  --sauce           append a SAUCE record (--to ansi, utf8ansi, pcb or text)\n"
          "  --title TEXT      its title (35 characters); --author, --group (20) alike\n"
+         "  --png PICTURE     draw the screen (9x16 VGA cells) into the PNG file PICTURE\n"
          "  --ice             backgrounds 8-F are bright instead of blinking\n"
          "  --check           list what strict @X readers show differently; exit 1 if any\n"
          "  --info            print the file's SAUCE record\n"

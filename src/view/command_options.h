@@ -4,6 +4,7 @@
 //   tervalis-view --html | --text [-o OUT] [--ice] FILE
 //   tervalis-view --to FORMAT [-o OUT] [--sauce] [--title T] [--author A]
 //                 [--group G] [--ice] FILE
+//   tervalis-view --png PICTURE [--ice] FILE
 //   tervalis-view --check FILE        tervalis-view --info FILE
 //
 // FILE "-" reads standard input. Options that take a value accept it as the
@@ -20,7 +21,7 @@
 
 namespace tervalis::view {
 
-enum class output_form { automatic, html, text, converted, check, info };
+enum class output_form { automatic, html, text, converted, png, check, info };
 
 // --color: whether the terminal form has colours.
 enum class colour_choice { automatic, always, never };
@@ -31,6 +32,7 @@ struct command_options {
   bool ice = false;
   colour_choice colours = colour_choice::automatic;
   std::string output_file;  // -o; empty for standard output
+  std::string png_file;     // --png: the picture's file, "-" for standard output
   bool sauce = false;       // --sauce, also implied by --title, --author, --group
   std::string title;        // code page 437
   std::string author;

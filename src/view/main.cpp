@@ -19,6 +19,7 @@
 #include "view/display_file.h"
 #include "view/message_text.h"
 #include "view/output_forms.h"
+#include "view/png_picture.h"
 #include "view/renderers.h"
 #include "view/sauce_record.h"
 
@@ -93,6 +94,19 @@ int main(int argument_count, char** arguments) {
     case output_form::automatic:
       output = terminal_output(options, parse_display_file(bytes));
       break;
+    case output_form::png: {
+      const display_document document = parse_display_file(bytes);
+      try {
+        output = png_picture(document, options.ice || document.ice);
+      } catch (const png_picture_error& error) {
+        return complain(error.what());
+      }
+      if (options.png_file != "-" && !replace_file(options.png_file, output)) {
+        return complain("cannot write " + escaped_for_message(options.png_file) + ": " + std::strerror(errno));
+      }
+      if (options.png_file != "-") return exit_shown;
+      break;
+    }
     default:
       output = written_output(options, bytes, read_system_clock());
       if (!options.output_file.empty()) {

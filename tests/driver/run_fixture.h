@@ -23,23 +23,8 @@ namespace tervalis::testing {
 inline constexpr const char* pinned_time = "2026-07-04 09:05:07";
 inline constexpr const char* pinned_date_text = "07-04-2026";
 inline constexpr const char* pinned_time_text = "09:05:07";
-inline constexpr const char* faketime_program = "/usr/bin/faketime";
-
-// The words that run a program (given after them) under the pinned clock:
-// libfaketime preloaded through env, an absolute FAKETIME freezing the
-// clock at that moment. The faketime wrapper only when the library is not
-// found: its semaphores, left behind by wrappers killed elsewhere on the
-// machine, make it refuse to start now and then.
-inline std::vector<std::string> pinned_clock_command() {
-  std::error_code failure;
-  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", failure)) {
-    const std::filesystem::path library = entry.path() / "faketime" / "libfaketime.so.1";
-    if (std::filesystem::exists(library, failure)) {
-      return {"/usr/bin/env", "LD_PRELOAD=" + library.string(), std::string("FAKETIME=") + pinned_time};
-    }
-  }
-  return {faketime_program, "-f", pinned_time};
-}
+// The words that run a program (given after them) under the pinned clock.
+inline std::vector<std::string> pinned_clock_command() { return frozen_clock_command(pinned_time); }
 
 // A readable text file (UTF-8, LF line ends) as the program's bytes: code
 // page 437 and CR LF.
@@ -123,16 +108,7 @@ class run_folder {
 
   // Runs tervalis with `arguments` under the pinned clock.
   run_result run(const std::vector<std::string>& arguments = {"tervalis.cfg"}) const {
-    std::vector<std::string> command = pinned_clock_command();
-    const std::string program = command.front();
-    command.erase(command.begin());
-    command.push_back(tervalis_binary());
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    // libfaketime is preloaded; a sanitizer build must not object to that.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    std::string sanitizer_options = sanitizer != nullptr ? std::string(sanitizer) + ":" : "";
-    sanitizer_options += "verify_asan_link_order=0";
-    return run_program(program, command, folder_.path(), {{"ASAN_OPTIONS", sanitizer_options}});
+    return run_with_frozen_clock(pinned_time, tervalis_binary(), arguments, folder_.path());
   }
 
   std::string report() const { return read_file(file("Tervalis.PCB")); }

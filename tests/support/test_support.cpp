@@ -122,6 +122,30 @@ run_result run_program(const std::string& program, const std::vector<std::string
   return result;
 }
 
+std::vector<std::string> frozen_clock_command(const std::string& moment) {
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", failure)) {
+    const std::filesystem::path library = entry.path() / "faketime" / "libfaketime.so.1";
+    if (std::filesystem::exists(library, failure)) {
+      return {"/usr/bin/env", "LD_PRELOAD=" + library.string(), "FAKETIME=" + moment};
+    }
+  }
+  return {"/usr/bin/faketime", "-f", moment};
+}
+
+run_result run_with_frozen_clock(const std::string& moment, const std::string& program,
+                                 const std::vector<std::string>& arguments, const std::string& directory) {
+  std::vector<std::string> command = frozen_clock_command(moment);
+  const std::string clock_program = command.front();
+  command.erase(command.begin());
+  command.push_back(program);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizer_options =
+      (sanitizer != nullptr ? std::string(sanitizer) + ":" : "") + "verify_asan_link_order=0";
+  return run_program(clock_program, command, directory, {{"ASAN_OPTIONS", sanitizer_options}});
+}
+
 std::string find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
   const std::string folders = path != nullptr ? path : "/usr/bin:/bin";

@@ -61,6 +61,19 @@ run_result run_program(const std::string& program, const std::vector<std::string
                        const std::string& directory,
                        const std::map<std::string, std::string>& environment = {});
 
+// The words that run a program (given after them) with the clock stopped
+// at `moment` ("1994-07-12 06:00:00"): libfaketime preloaded through env,
+// an absolute FAKETIME freezing the clock. The faketime wrapper only when
+// the library is not found: its semaphores, left behind by wrappers killed
+// elsewhere on the machine, make it refuse to start now and then. The
+// first word names a program that may not exist when faketime is missing.
+std::vector<std::string> frozen_clock_command(const std::string& moment);
+
+// As run_program, with the clock stopped at `moment`; a sanitizer build
+// does not object to the preloaded library.
+run_result run_with_frozen_clock(const std::string& moment, const std::string& program,
+                                 const std::vector<std::string>& arguments, const std::string& directory);
+
 // The path of the program `name` in the first folder of PATH that holds
 // it, or "" when none does. Empty PATH entries (the current folder) are
 // passed over: the programs found are run from other folders.

@@ -28,11 +28,15 @@ TEST(ReadCommandOptions, accepts_forms_ice_and_one_file) {
       {{"--check", "r"}, output_form::check, false, "r", true},
       {{"--info", "r"}, output_form::info, false, "r", true},
       {{"--to", "pipe", "r"}, output_form::converted, false, "r", true},
+      {{"--png", "p.png", "r"}, output_form::png, false, "r", true},
+      {{"--ice", "--png=-", "r"}, output_form::png, true, "r", true},
       {{}, output_form::automatic, false, "", false},
       {{"a", "b"}, output_form::automatic, false, "b", false},
       {{"--html", "--text", "r"}, output_form::text, false, "r", false},
       {{"--check", "--to", "ansi", "r"}, output_form::converted, false, "r", false},
       {{"--colour", "r"}, output_form::automatic, false, "r", false},
+      {{"--png", "p.png", "--text", "r"}, output_form::text, false, "r", false},
+      {{"--png", "p.png", "-o", "out", "r"}, output_form::png, false, "r", false},
   };
   for (const options_case& example : cases) {
     const command_options options = read_command_options(example.arguments);

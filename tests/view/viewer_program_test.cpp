@@ -76,7 +76,9 @@ TEST(ViewerProgram, unusable_command_line_is_one_line_and_a_hint_with_exit_statu
   temporary_folder folder;
   const usage_case cases[] = {
       {{}, "no file named"},
-      {{"--html", "--text", "r"}, "--html, --text, --to, --check and --info exclude each other"},
+      {{"--html", "--text", "r"}, "--html, --text, --to, --png, --check and --info exclude each other"},
+      {{"--png"}, "option --png needs a value"},
+      {{"--png=", "r"}, "--png needs a file name"},
       {{"--bright", "r"}, "unknown option '--bright'"},
       {{"a", "b"}, "more than one file named"},
       {{"--to", "rip", "r"}, "--to takes ansi, utf8ansi, pipe, ctrla, pcb or text, not 'rip'"},

@@ -1,0 +1,44 @@
+// The report as a picture: a PNG of the screen callers see, drawn with
+// libansilove.
+//
+// Every row of the screen (wrapped_rows at the file's width: 80 columns
+// unless its SAUCE record says otherwise) becomes a row of 9x16 VGA text
+// cells in the code page 437 font and the VGA palette; the ninth pixel
+// column repeats the eighth for the line-drawing characters C0-DF, as the
+// VGA card does, so frames stay joined. A shorter row ends in light grey
+// on black. A background of 8-15 is drawn as the phase of the blink that
+// shows the text (over background 0-7), or as a bright background with
+// `ice`. An empty file gives one empty row.
+#ifndef TERVALIS_VIEW_PNG_PICTURE_H
+#define TERVALIS_VIEW_PNG_PICTURE_H
+
+#include <stdexcept>
+#include <string>
+
+#include "view/display_file.h"
+
+namespace tervalis::view {
+
+inline constexpr int picture_cell_width = 9;
+inline constexpr int picture_cell_height = 16;
+// libansilove counts the columns in 16 bits.
+inline constexpr int widest_picture_columns = 32767;
+
+// Whether this build draws pictures: libansilove was found when it was
+// configured.
+bool png_pictures_built_in();
+
+// Why a picture could not be drawn.
+struct png_picture_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The picture as the bytes of a PNG file. Raises png_picture_error when
+// the build has no libansilove, when the width is more than
+// widest_picture_columns or when the picture cannot be drawn (out of
+// memory).
+std::string png_picture(const display_document& document, bool ice);
+
+}  // namespace tervalis::view
+
+#endif

@@ -101,11 +101,11 @@ int main(int argument_count, char** arguments) {
       } catch (const png_picture_error& error) {
         return complain(error.what());
       }
-      if (options.png_file != "-" && !replace_file(options.png_file, output)) {
+      if (options.png_file == "-") break;
+      if (!replace_file(options.png_file, output)) {
         return complain("cannot write " + escaped_for_message(options.png_file) + ": " + std::strerror(errno));
       }
-      if (options.png_file != "-") return exit_shown;
-      break;
+      return exit_shown;
     }
     default:
       output = written_output(options, bytes, read_system_clock());

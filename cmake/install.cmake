@@ -20,8 +20,8 @@ install(CODE [[
   endif()
 ]])
 
-# The page names the examples folder, and the service the program, under the
-# prefix the files are installed to, which cpack chooses only when it
+# The page names the documents and the units, and the service the program,
+# under the prefix the files are installed to, which cpack chooses only when it
 # installs. The man pages and the changelog are installed as gzip -9n makes
 # them: best compression, no name and no time stamp, so that a rebuild gives
 # the same bytes.
@@ -32,7 +32,9 @@ install(CODE "
   set(tervalis_bindir \"${CMAKE_INSTALL_BINDIR}\")
 ")
 install(CODE [[
-  set(TERVALIS_EXAMPLES_FOLDER "${CMAKE_INSTALL_PREFIX}/${tervalis_docdir}/examples")
+  set(TERVALIS_DOCUMENTS_FOLDER "${CMAKE_INSTALL_PREFIX}/${tervalis_docdir}")
+  set(TERVALIS_EXAMPLES_FOLDER "${TERVALIS_DOCUMENTS_FOLDER}/examples")
+  set(TERVALIS_UNITS_FOLDER "${CMAKE_INSTALL_PREFIX}/lib/systemd/system")
   configure_file("${tervalis_source_dir}/man/tervalis.1.in" "${tervalis_binary_dir}/man/tervalis.1" @ONLY)
   set(TERVALIS_INSTALLED_PROGRAM "${CMAKE_INSTALL_PREFIX}/${tervalis_bindir}/tervalis")
   configure_file("${tervalis_source_dir}/packaging/systemd/tervalis@.service.in"

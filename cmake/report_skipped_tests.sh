@@ -4,8 +4,9 @@
 # gave (the line after its "FILE:LINE: Skipped").
 #
 #   report_skipped_tests.sh LAST_TEST_LOG
-# While ctest runs, the log is written under a temporary name.
+
 log=$1
+# While ctest runs, the log is written under a temporary name.
 [ -f "$log.tmp" ] && log=$log.tmp
 [ -f "$log" ] || exit 0
 # The hold space keeps the name of the test whose output is being read.

@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "textio/dos_error.h"
+#include "textio/plain_digits.h"
 
 namespace tervalis {
 
@@ -232,6 +234,13 @@ std::string number_text(std::int64_t value) {
 }
 
 double number_value(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && is_ignored(text[first])) ++first;
+  if (const std::optional<double> plain = plain_digits_value(text.substr(first))) return *plain;
+  return number_value_in_full(text);
+}
+
+double number_value_in_full(std::string_view text) {
   std::size_t first = 0;
   while (first < text.size() && is_ignored(text[first])) ++first;
   const std::string_view examined = text.substr(first, examined_bytes);

@@ -33,6 +33,10 @@ std::string number_text(std::int64_t value);
 //   error 6; one below the smallest double gives 0.
 double number_value(std::string_view text);
 
+// The same conversion without the shortcut for plain digits
+// (plain_digits.h), which number_value takes first: tests compare the two.
+double number_value_in_full(std::string_view text);
+
 // Rounding to nearest, ties to even. A result outside the target range
 // raises error 6 (so 16-bit accepts -32768.5 up to but excluding 32767.5).
 // NaN and infinities raise error 6 too.

@@ -1,0 +1,42 @@
+// The line-end scanner's 32-byte form, for processors with AVX2.
+//
+// Line reading looks at every byte of a log once; these find the bytes it
+// must stop at (every byte up to 26, which takes in CR, LF, NUL and the end
+// mark) 32 at a time instead of 16. They give exactly what the 16-byte form
+// gives; which one runs is chosen once, when the processor is known
+// (line_scan_choice below). Nothing here reads or writes a file, and nothing
+// raises.
+#ifndef TERVALIS_TEXTIO_LINE_SCAN_AVX2_H
+#define TERVALIS_TEXTIO_LINE_SCAN_AVX2_H
+
+#include <cstdint>
+
+namespace tervalis {
+
+// One bit per byte of a 64-byte block, bit i for byte i.
+struct line_scan_bits {
+  std::uint64_t controls = 0;          // bytes 0 to 26
+  std::uint64_t carriage_returns = 0;  // bytes 13
+  std::uint64_t line_feeds = 0;        // bytes 10
+};
+
+// True when this processor runs the AVX2 form.
+bool processor_has_avx2();
+
+// The bits of the 64 bytes at `bytes`. Only on a processor with AVX2.
+line_scan_bits line_scan_bits_avx2(const char* bytes);
+
+// The controls (bytes 0 to 26) among the 32 bytes at `bytes`, bit i for
+// byte i. Only on a processor with AVX2.
+std::uint32_t control_bits_avx2(const char* bytes);
+
+// Which form line reading uses. `automatic` is AVX2 where the processor has
+// it; tests and fuzzers force either form to compare them.
+enum class line_scan_form { automatic, sixteen_bytes, avx2 };
+void choose_line_scan(line_scan_form form);
+// True when line reading is to use the AVX2 form now.
+bool line_scan_uses_avx2();
+
+}  // namespace tervalis
+
+#endif

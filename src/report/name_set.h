@@ -1,9 +1,13 @@
 // A set of names (byte strings, compared byte for byte) for many lookups.
-// The names lie one after another in one buffer, found through an open
-// table of their hashes: a lookup touches a slot and the bytes of one name,
-// not a chain of nodes allocated one by one. Every exclusion test comes
-// right after a system call, with the caches cold, and there are hundreds of
-// thousands of them.
+//
+// The names lie one after another in one buffer, each found by its 32-bit
+// end offset; an open table of name numbers and hash tags is built once, at
+// the first lookup after names were added, sized from their count. So the
+// set takes little more than the names' own bytes (about 1.6 times a file
+// of short names with their line ends), grows in no jumps while names are
+// added, and a lookup touches a slot and the bytes of one name.
+//
+// Errors: 14 (out of string space) when the names pass 4 GiB or 4 billion.
 #ifndef TERVALIS_REPORT_NAME_SET_H
 #define TERVALIS_REPORT_NAME_SET_H
 
@@ -18,25 +22,27 @@ namespace tervalis {
 class name_set {
  public:
   void clear();
-  // Adds `name` unless the set holds it already.
+  // Room for names of `bytes` bytes in all, asked for at once.
+  void reserve(std::size_t bytes);
+  // Adds `name` (adding one twice changes no answer).
   void insert(std::string_view name);
   bool contains(std::string_view name) const;
+  // The bytes the set holds allocated.
+  std::size_t bytes_held() const;
 
  private:
-  static constexpr std::size_t no_name = ~std::size_t{0};  // a free slot
   struct slot {
-    std::uint64_t hash = 0;
-    std::size_t offset = 0;  // of the name's bytes in names_
-    std::size_t length = no_name;
+    std::uint32_t tag = 0;     // the high half of the name's hash
+    std::uint32_t number = 0;  // the name's index plus 1; 0: a free slot
   };
 
-  // The slot holding `name`, or the free slot where it belongs.
-  std::size_t index_for(std::string_view name, std::uint64_t hash) const;
-  void grow();
+  std::string_view name_at(std::size_t index) const;
+  void build_table() const;
 
-  std::vector<slot> slots_;
   std::string names_;
-  std::size_t count_ = 0;
+  std::vector<std::uint32_t> ends_;  // where each name's bytes end in names_
+  mutable std::vector<slot> slots_;
+  mutable bool table_built_ = true;
 };
 
 }  // namespace tervalis

@@ -1,5 +1,8 @@
 #include "textio/system_calls.h"
 
+#include <sys/inotify.h>
+#include <sys/statfs.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +157,11 @@ int control_file(int descriptor, int command, int argument) {
   return ::fcntl(descriptor, command, argument);
 }
 
+int control_file(int descriptor, int command, void* argument) {
+  if (fault_now()) return -1;
+  return ::fcntl(descriptor, command, argument);
+}
+
 DIR* open_directory(const char* path) {
   if (fault_now()) return nullptr;
   return ::opendir(path);
@@ -202,6 +210,31 @@ int rename_file(const char* from, const char* to) {
 int remove_file(const char* path) {
   if (fault_now()) return -1;
   return ::unlink(path);
+}
+
+ssize_t read_file_at(int descriptor, void* buffer, size_t count, off_t offset) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::pread(descriptor, buffer, count, offset); });
+}
+
+int open_change_notices(int flags) {
+  if (fault_now()) return -1;
+  return ::inotify_init1(flags);
+}
+
+int watch_for_changes(int notices, const char* path, std::uint32_t events) {
+  if (fault_now()) return -1;
+  return ::inotify_add_watch(notices, path, events);
+}
+
+int file_system_of(const char* path, struct statfs* status) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::statfs(path, status); });
+}
+
+int set_signal_action(int signal_number, const struct sigaction* action, struct sigaction* previous) {
+  if (fault_now()) return -1;
+  return ::sigaction(signal_number, action, previous);
 }
 
 }  // namespace tervalis::system_calls

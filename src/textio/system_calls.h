@@ -15,10 +15,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
+
+struct statfs;
 
 namespace tervalis::system_calls {
 
@@ -54,6 +58,19 @@ int remove_file(const char* path);
 
 // As getcwd(3), into `path`; false (errno set) when it fails.
 bool current_directory(std::string& path);
+
+// As pread(2); retried on EINTR.
+ssize_t read_file_at(int descriptor, void* buffer, size_t count, off_t offset);
+// As inotify_init1(2).
+int open_change_notices(int flags);
+// As inotify_add_watch(2).
+int watch_for_changes(int notices, const char* path, std::uint32_t events);
+// As statfs(2).
+int file_system_of(const char* path, struct statfs* status);
+// As sigaction(2).
+int set_signal_action(int signal_number, const struct sigaction* action, struct sigaction* previous);
+// As fcntl(2) with a pointer argument.
+int control_file(int descriptor, int command, void* argument);
 
 // How many calls the seam has counted so far (0 in a normal build).
 long calls_counted();

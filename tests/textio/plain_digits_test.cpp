@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "errors/dos_error.h"
+#include "textio/dos_error.h"
 #include "textio/number.h"
 
 namespace tervalis {

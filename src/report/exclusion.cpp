@@ -20,6 +20,10 @@ bool load_and_test(channel_table& files, exclusion_list& list, std::string_view 
   list.loaded = false;
   list.upper_cased_names.clear();
   files.open(exclusion_file, exclusion_channel, open_mode::reading);
+  // Names take at most the file's bytes: room for them at once, so that
+  // the buffer does not grow in steps.
+  if (identity != nullptr && identity->size > 0)
+    list.upper_cased_names.reserve(static_cast<std::size_t>(identity->size));
   try {
     while (!files.at_end(exclusion_channel)) {
       list.upper_cased_names.insert(upper_case(files.read_line(exclusion_channel)));
@@ -46,12 +50,17 @@ bool is_excluded(channel_table& files, exclusion_list& list, std::string_view ex
                  std::string_view candidate) {
   const std::string upper_cased_candidate = upper_case(candidate);
 
-  // The common case, one stat: the file loaded last is still there as it was.
-  // Resolving the DOS name takes a stat per path component, which would
-  // cost more than the test itself on every candidate.
+  // The common case: the file loaded last is still there as it was. The
+  // watch tells without a system call; without one, one stat of the path
+  // resolved at loading (resolving the DOS name again would take a stat per
+  // path component).
   if (list.loaded && list.dos_name == exclusion_file) {
-    const std::optional<file_facts> now = facts_of_path(list.resolved_path);
-    if (now && same_unchanged_file(list.facts, *now)) return list.upper_cased_names.contains(upper_cased_candidate);
+    if (list.watch != 0) {
+      if (!watched_file_may_have_changed(list.watch)) return list.upper_cased_names.contains(upper_cased_candidate);
+    } else {
+      const std::optional<file_facts> now = facts_of_path(list.resolved_path);
+      if (now && same_unchanged_file(list.facts, *now)) return list.upper_cased_names.contains(upper_cased_candidate);
+    }
   }
   std::string path;
   std::optional<file_facts> facts;
@@ -59,8 +68,11 @@ bool is_excluded(channel_table& files, exclusion_list& list, std::string_view ex
   if (!facts || facts->is_directory) {
     // Let the open raise what the file layer gives for this name; should it
     // open after all, the file is read without being remembered.
+    list.watch = 0;
     return load_and_test(files, list, exclusion_file, upper_cased_candidate, path, nullptr);
   }
+  // Watched before it is read, so that a change while reading is noticed.
+  list.watch = start_change_watch(path);
   return load_and_test(files, list, exclusion_file, upper_cased_candidate, path, &*facts);
 }
 

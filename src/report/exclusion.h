@@ -6,11 +6,15 @@
 // used unchanged otherwise (no trimming), and an empty line excludes an
 // empty candidate.
 //
-// The file is loaded once into a hash set (on the module's own channel 6:
-// opened, read, closed) and loaded again only when its identity, size or modification
-// time has changed, so the cost does not grow with candidates times lines.
-// It is opened first when the first candidate is tested: a missing file
-// raises 53 then, and a run without candidates never notices it.
+// The file is loaded once into a name set (on the module's own channel 6:
+// opened, read, closed) and loaded again only when it may have changed, so
+// the cost does not grow with candidates times lines. On a local file
+// system a watch (textio/file_change_watch.h) tells that without a system
+// call per test; elsewhere, or when the watch cannot start, each test
+// compares the file's identity, size, modification time and inode change
+// time with those it had when loaded. It is opened first when the first
+// candidate is tested: a missing file raises 53 then, and a run without
+// candidates never notices it.
 #ifndef TERVALIS_REPORT_EXCLUSION_H
 #define TERVALIS_REPORT_EXCLUSION_H
 
@@ -19,6 +23,7 @@
 
 #include "report/name_set.h"
 #include "textio/channels.h"
+#include "textio/file_change_watch.h"
 #include "textio/file_identity.h"
 
 namespace tervalis {
@@ -36,6 +41,8 @@ struct exclusion_list {
   std::string dos_name;
   std::string resolved_path;
   file_facts facts;
+  // The watch started for it; 0: none, the facts are compared instead.
+  change_watch_number watch = 0;
 };
 
 // True when the exclusion file named `exclusion_file` (a DOS name) lists

@@ -41,6 +41,8 @@ struct watch_state {
   int file_watch = -1;
   int folder_watch = -1;
   std::string file_name;  // the last component of the path
+  change_watch_number number = 0;
+  change_watch_number last_number = 0;
   bool changed = false;
   bool handler_installed = false;
 };
@@ -108,16 +110,16 @@ bool read_notices(const watch_state& current) {
 
 }  // namespace
 
-bool start_change_watch(const std::string& path) {
+change_watch_number start_change_watch(const std::string& path) {
   stop_change_watch();
   watch_state& current = state();
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   current.file_name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (!on_watched_file_system(path) || !install_handler(current)) return false;
+  if (!on_watched_file_system(path) || !install_handler(current)) return 0;
 
   current.notices = system_calls::open_change_notices(IN_NONBLOCK | IN_CLOEXEC);
-  if (current.notices < 0) return false;
+  if (current.notices < 0) return 0;
   current.file_watch = system_calls::watch_for_changes(current.notices, path.c_str(), file_events);
   current.folder_watch = current.file_watch < 0 ? -1
                                                 : system_calls::watch_for_changes(current.notices, folder.c_str(),
@@ -131,11 +133,12 @@ bool start_change_watch(const std::string& path) {
                          system_calls::control_file(current.notices, F_SETFL, O_NONBLOCK | O_ASYNC) == 0;
   if (!signalled) {
     stop_change_watch();
-    return false;
+    return 0;
   }
   notices_waiting = 0;
   current.changed = false;
-  return true;
+  current.number = ++current.last_number;
+  return current.number;
 }
 
 void stop_change_watch() {
@@ -144,11 +147,12 @@ void stop_change_watch() {
   current.notices = -1;
   current.file_watch = -1;
   current.folder_watch = -1;
+  current.number = 0;
 }
 
-bool watched_file_may_have_changed() {
+bool watched_file_may_have_changed(change_watch_number watch) {
   watch_state& current = state();
-  if (current.notices < 0) return true;
+  if (watch == 0 || watch != current.number) return true;
   if (current.changed) return true;
   if (notices_waiting == 0) return false;
   // Cleared before reading: a notice queued meanwhile sets it again.

@@ -22,16 +22,21 @@
 
 namespace tervalis {
 
+// Names one watch; 0 names none.
+using change_watch_number = unsigned long;
+
 // Starts watching the file at the POSIX path `path`, ending the watch
-// before; true when the watch is on.
-bool start_change_watch(const std::string& path);
+// before (one watch at a time, as the signal is one for the process); the
+// new watch's number, or 0 when no watch could start.
+change_watch_number start_change_watch(const std::string& path);
 
 // Ends the watch, if one is on.
 void stop_change_watch();
 
-// Whether the watched file may have changed since the watch started: once
-// true, true until the next start. True when no watch is on.
-bool watched_file_may_have_changed();
+// Whether the file watch `watch` watches may have changed since it started:
+// once true, true until the next start. True when that watch is not on (it
+// ended, another replaced it, or it never started).
+bool watched_file_may_have_changed(change_watch_number watch);
 
 }  // namespace tervalis
 

@@ -1,5 +1,6 @@
 // What identifies a file and tells whether it changed: its device and inode,
-// its size and its modification time, read through the system-call seam.
+// its size, its modification time and its inode change time, read through
+// the system-call seam.
 //
 // Reads nothing but the file's status; raises nothing: a file whose status
 // cannot be read has no facts (errno tells why).
@@ -24,12 +25,15 @@ struct file_facts {
   file_identity identity;
   std::int64_t size = -1;
   std::timespec modified{};
+  // Set by the kernel at every change of the file, and never put back:
+  // `cp -p` or `touch -d` can restore the modification time, not this.
+  std::timespec status_changed{};
   bool is_directory = false;
   bool is_regular_file = false;
 };
 
-// True when the two are the same file, unchanged: same identity, size and
-// modification time.
+// True when the two are the same file, unchanged: same identity, size,
+// modification time and inode change time.
 bool same_unchanged_file(const file_facts& first, const file_facts& second);
 
 // The facts of the file `path` names (links followed), or of an open

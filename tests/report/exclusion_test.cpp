@@ -1,8 +1,14 @@
 #include "report/exclusion.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +131,111 @@ TEST_F(Exclusion, a_line_that_cannot_be_read_stops_only_the_names_not_found_befo
   EXPECT_TRUE(excluded("junk"));
   EXPECT_FALSE(run_.context.files.is_open(exclusion_channel));
   EXPECT_EQ(error_for("control"), out_of_string_space);
+}
+
+struct timespec modification_time_of(const std::string& path) {
+  struct stat information {};
+  ::stat(path.c_str(), &information);
+  return information.st_mtim;
+}
+
+struct timespec status_change_time_of(const std::string& path) {
+  struct stat information {};
+  ::stat(path.c_str(), &information);
+  return information.st_ctim;
+}
+
+// Writes `bytes` over `path` until the kernel's inode change time differs
+// from `before` (it moves in clock ticks of a few milliseconds), then puts
+// the modification time back to `modified`: what `cp -p` over the file
+// leaves. False when the time did not move within a generous bound.
+bool rewrite_with_time_put_back(const std::string& path, const std::string& bytes, const struct timespec& before,
+                                const struct timespec& modified) {
+  for (int attempt = 0; attempt < 5000; ++attempt) {
+    write_file(path, bytes);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return false;
+    const struct timespec now = status_change_time_of(path);
+    if (now.tv_sec != before.tv_sec || now.tv_nsec != before.tv_nsec) return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+// A memory file system that the change watch does not trust (ramfs), on
+// `path` while the object lives; only root can mount it.
+class unwatched_folder {
+ public:
+  explicit unwatched_folder(const std::string& path) : path_(path) {
+    ::mkdir(path.c_str(), 0755);
+    mounted_ = ::geteuid() == 0 && ::mount("ramfs", path.c_str(), "ramfs", 0, nullptr) == 0;
+  }
+  ~unwatched_folder() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  unwatched_folder(const unwatched_folder&) = delete;
+  unwatched_folder& operator=(const unwatched_folder&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// The file changed between two tests: the second uses the new list, both
+// where a watch tells of the change and where each test compares the
+// file's status (same size and modification time: only the inode change
+// time or the identity tells).
+TEST(ExclusionChanges, the_test_after_a_change_uses_the_new_list) {
+  struct change {
+    const char* what;
+    // Changes the file at the path; false when it could not.
+    std::function<bool(const std::string&)> made;
+    bool junk_after;
+    int error_after;
+  };
+  const change changes[] = {
+      {"rewritten, same size, modification time put back",
+       [](const std::string& path) {
+         return rewrite_with_time_put_back(path, lines({"jun2"}), status_change_time_of(path),
+                                           modification_time_of(path));
+       },
+       false, 0},
+      {"renamed over by a file of the same size and time",
+       [](const std::string& path) {
+         const std::string other = path + ".new";
+         write_file(other, lines({"jun2"}));
+         const struct timespec times[2] = {{0, UTIME_OMIT}, modification_time_of(path)};
+         return ::utimensat(AT_FDCWD, other.c_str(), times, 0) == 0 && std::rename(other.c_str(), path.c_str()) == 0;
+       },
+       false, 0},
+      {"deleted", [](const std::string& path) { return ::unlink(path.c_str()) == 0; }, false, file_not_found},
+  };
+  for (const bool watched : {true, false}) {
+    for (const change& each : changes) {
+      SCOPED_TRACE(std::string(each.what) + (watched ? ", watched" : ", not watched"));
+      section_run run;
+      unwatched_folder ramfs(run.folder.file("ramfs"));
+      if (!watched) {
+        if (!ramfs.mounted()) GTEST_SKIP() << "mounting a ramfs needs root";
+        run.exclusion_file = run.folder.file("ramfs/LEAVE.OUT");
+      }
+      const std::string path = watched ? run.exclusion_path() : run.folder.file("ramfs/LEAVE.OUT");
+      write_file(path, lines({"junk"}));
+      auto excluded = [&](std::string_view candidate) {
+        return is_excluded(run.context.files, run.exclusions, run.exclusion_file, candidate);
+      };
+      EXPECT_TRUE(excluded("junk"));
+      EXPECT_EQ(run.exclusions.watch != 0, watched);
+      ASSERT_TRUE(each.made(path));
+      if (each.error_after != 0) {
+        EXPECT_EQ(raised_error([&] { excluded("junk"); }), each.error_after);
+        continue;
+      }
+      EXPECT_EQ(excluded("junk"), each.junk_after);
+      EXPECT_TRUE(excluded("jun2"));
+    }
+  }
 }
 
 }  // namespace

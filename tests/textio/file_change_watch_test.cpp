@@ -63,22 +63,34 @@ TEST(FileChangeWatch, NoticesEveryChangeToTheFileAndNothingElse) {
     write_file(folder.file("LEAVE.OUT"), "A\r\n");
     write_file(folder.file("OTHER"), "x");
     if (!folders_are_watchable(folder)) GTEST_SKIP() << "temporary folders lie on a file system not watched";
-    ASSERT_TRUE(start_change_watch(folder.file("LEAVE.OUT")));
-    EXPECT_FALSE(watched_file_may_have_changed());
+    const change_watch_number watch = start_change_watch(folder.file("LEAVE.OUT"));
+    ASSERT_NE(watch, 0u);
+    EXPECT_FALSE(watched_file_may_have_changed(watch));
     testing::read_file(folder.file("LEAVE.OUT"));  // reading it is no change
     each.change(folder);
-    EXPECT_EQ(watched_file_may_have_changed(), each.noticed);
+    EXPECT_EQ(watched_file_may_have_changed(watch), each.noticed);
     // Once noticed, it stays noticed until the next start.
-    EXPECT_EQ(watched_file_may_have_changed(), each.noticed);
+    EXPECT_EQ(watched_file_may_have_changed(watch), each.noticed);
     stop_change_watch();
-    EXPECT_TRUE(watched_file_may_have_changed());
+    EXPECT_TRUE(watched_file_may_have_changed(watch));
   }
 }
 
 TEST(FileChangeWatch, AMissingFileStartsNoWatch) {
   temporary_folder folder;
-  EXPECT_FALSE(start_change_watch(folder.file("MISSING")));
-  EXPECT_TRUE(watched_file_may_have_changed());
+  EXPECT_EQ(start_change_watch(folder.file("MISSING")), 0u);
+  EXPECT_TRUE(watched_file_may_have_changed(0));
+}
+
+TEST(FileChangeWatch, AWatchReplacedByAnotherCountsAsChanged) {
+  temporary_folder folder;
+  write_file(folder.file("FIRST"), "");
+  write_file(folder.file("SECOND"), "");
+  if (!folders_are_watchable(folder)) GTEST_SKIP() << "temporary folders lie on a file system not watched";
+  const change_watch_number first = start_change_watch(folder.file("FIRST"));
+  const change_watch_number second = start_change_watch(folder.file("SECOND"));
+  EXPECT_TRUE(watched_file_may_have_changed(first));
+  EXPECT_FALSE(watched_file_may_have_changed(second));
 }
 
 }  // namespace

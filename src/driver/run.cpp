@@ -6,6 +6,7 @@
 
 #include "driver/configuration.h"
 #include "driver/exit_status.h"
+#include "driver/net_file_count.h"
 #include "driver/run_diagnostics.h"
 #include "errors/error_trap.h"
 #include "report/layout.h"
@@ -131,12 +132,14 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   opening_screen(display);
 
   context.channel_one_line = 1;
-  const std::int32_t net_line_count = count_lines(files, config.net_file(), net_channel);
+  const net_file_count net_count = count_net_file(files, config.net_file(), net_channel);
   tell_line_ends(context);
-  // Open again, so that the section starts at the first line.
+  // Open again, so that the section starts at the first line (or, the file
+  // unchanged, at a line counted before the first listed one).
   files.open(config.net_file(), net_channel, open_mode::reading);
   const std::int16_t entries = entries_to_keep(context);
-  const std::int32_t skip = lines_to_skip(context, net_line_count, entries);
+  const std::int32_t skip = start_near_first_listed_line(files, net_channel, net_count,
+                                                         lines_to_skip(context, net_count.lines, entries));
 
   // From here on the report has lost its old content. The NET file is the
   // one file open then.

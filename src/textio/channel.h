@@ -31,6 +31,7 @@ struct channel {
   int descriptor = -1;
   file_identity identity;
   bool regular_file = false;
+  file_facts facts_at_open;
 
   // Reading. store[0, stored_end) holds the bytes of the last fetch;
   // store[next] is the next byte to hand out. window_end is where a 512-byte
@@ -91,6 +92,15 @@ inline bool next_byte_ready(channel& file) {
 // beyond the 512-byte buffer may be out of date, so they are fetched again.
 // A seek that fails leaves the window as it is.
 void forget_read_ahead(channel& file);
+
+// Starts the reading at byte `offset` of the file; false when the seek
+// failed (the channel reads on as before).
+bool start_reading_at(channel& file, off_t offset);
+
+// The file offset of store[next].
+inline off_t next_byte_offset(const channel& file) {
+  return file.stored_end_offset - static_cast<off_t>(file.stored_end - file.next);
+}
 
 // Positions a file opened for appending: at the first byte 26 among its
 // last 128 bytes, so that text added after an old end-of-file mark is not

@@ -110,6 +110,7 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
     if (facts->is_directory) raise_system_error(path_file_access_error, EISDIR);
     opened->identity = facts->identity;
     opened->regular_file = facts->is_regular_file;
+    opened->facts_at_open = *facts;
     for (const auto& other : channels_) {
       if (!other || other->identity != opened->identity) continue;
       if (mode != open_mode::reading) {
@@ -344,6 +345,26 @@ bool end_test(channel& file) {
   return !next_byte_ready(file) || file.store[file.next] == end_of_file_mark;
 }
 
+std::int64_t skip_and_mark_lines(channel& file, std::int64_t most, line_marks* marks) {
+  std::int64_t skipped = 0;
+  while (skipped < most && !end_test(file)) {
+    std::int64_t limit = most - skipped;
+    if (marks != nullptr) {
+      // Taken in groups that end at the next line to mark.
+      if (skipped == marks->next_line()) marks->add(next_byte_offset(file));
+      limit = std::min(limit, marks->next_line() - skipped);
+    }
+    std::int64_t taken = take_common_lines(file, limit);
+    if (taken == 0) {
+      skip_one_line(file);
+      taken = 1;
+    }
+    skipped += taken;
+    file.lines_read += taken;
+  }
+  return skipped;
+}
+
 }  // namespace
 
 // Runs a reading operation on the channel; a failure gets what the channel
@@ -390,19 +411,28 @@ void channel_table::skip_line(int number) {
 }
 
 std::int64_t channel_table::skip_lines(int number, std::int64_t most) {
-  return reading(number, [most](channel& file) {
-    std::int64_t skipped = 0;
-    while (skipped < most && !end_test(file)) {
-      std::int64_t taken = take_common_lines(file, most - skipped);
-      if (taken == 0) {
-        skip_one_line(file);
-        taken = 1;
-      }
-      skipped += taken;
-      file.lines_read += taken;
-    }
-    return skipped;
-  });
+  return reading(number, [most](channel& file) { return skip_and_mark_lines(file, most, nullptr); });
+}
+
+std::int64_t channel_table::skip_lines(int number, std::int64_t most, line_marks& marks) {
+  return reading(number, [most, &marks](channel& file) { return skip_and_mark_lines(file, most, &marks); });
+}
+
+const file_facts& channel_table::facts_at_open(int number) { return open_channel(channels_, number).facts_at_open; }
+
+std::optional<file_facts> channel_table::facts_now(int number) {
+  return facts_of_descriptor(open_channel(channels_, number).descriptor);
+}
+
+bool channel_table::start_reading_at(int number, std::int64_t offset, std::int64_t lines_before) {
+  channel& file = open_channel(channels_, number);
+  if (file.mode != open_mode::reading) raise_error(bad_file_mode);
+  if (!tervalis::start_reading_at(file, static_cast<off_t>(offset))) return false;
+  file.lines_read = lines_before;
+  // Every line before the last ends with a CR: lines before this one make
+  // it known that CRs end the file's lines.
+  if (lines_before > 0) file.carriage_return_ended_a_line = true;
+  return true;
 }
 
 bool channel_table::at_end(int number) {

@@ -24,12 +24,16 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "textio/error_context.h"
+
+#include "textio/file_identity.h"
+#include "textio/line_marks.h"
 
 namespace tervalis {
 
@@ -81,6 +85,22 @@ class channel_table {
   // are those of the end test and of skip_line. Counting the lines of a long
   // log this way costs little more than reading its bytes.
   std::int64_t skip_lines(int channel, std::int64_t most);
+
+  // The same, remembering in `marks` where every K-th of the lines it
+  // skips starts (line 0: the channel's next line when called).
+  std::int64_t skip_lines(int channel, std::int64_t most, line_marks& marks);
+
+  // The facts of the file on the channel as its open found them, and as
+  // they are now (nothing when they cannot be read). 52 when not open.
+  const file_facts& facts_at_open(int channel);
+  std::optional<file_facts> facts_now(int channel);
+
+  // Makes the next line reading of a channel open for reading start at
+  // byte `offset` of the file, where line `lines_before` + 1 was found to
+  // start (failures then tell that line number); true when it does, false
+  // when the seek failed and the channel reads on where it was. 52 when not
+  // open; 54 on a channel open for writing or appending.
+  bool start_reading_at(int channel, std::int64_t offset, std::int64_t lines_before);
 
   // True when no byte remains or the next byte is 26. Reads nothing away.
   // 54 on a channel open for writing or appending; 52 when not open.

@@ -31,4 +31,14 @@ void forget_read_ahead(channel& file) {
   file.stored_end_offset = window_offset;
 }
 
+bool start_reading_at(channel& file, off_t offset) {
+  if (system_calls::seek_file(file.descriptor, offset, SEEK_SET) < 0) return false;
+  file.next = 0;
+  file.window_end = 0;
+  file.stored_end = 0;
+  file.stored_end_offset = offset;
+  file.may_remain = true;
+  return true;
+}
+
 }  // namespace tervalis

@@ -139,29 +139,6 @@ struct timespec modification_time_of(const std::string& path) {
   return information.st_mtim;
 }
 
-struct timespec status_change_time_of(const std::string& path) {
-  struct stat information {};
-  ::stat(path.c_str(), &information);
-  return information.st_ctim;
-}
-
-// Writes `bytes` over `path` until the kernel's inode change time differs
-// from `before` (it moves in clock ticks of a few milliseconds), then puts
-// the modification time back to `modified`: what `cp -p` over the file
-// leaves. False when the time did not move within a generous bound.
-bool rewrite_with_time_put_back(const std::string& path, const std::string& bytes, const struct timespec& before,
-                                const struct timespec& modified) {
-  for (int attempt = 0; attempt < 5000; ++attempt) {
-    write_file(path, bytes);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return false;
-    const struct timespec now = status_change_time_of(path);
-    if (now.tv_sec != before.tv_sec || now.tv_nsec != before.tv_nsec) return true;
-    ::usleep(1000);
-  }
-  return false;
-}
-
 // A memory file system that the change watch does not trust (ramfs), on
 // `path` while the object lives; only root can mount it.
 class unwatched_folder {
@@ -196,10 +173,7 @@ TEST(ExclusionChanges, the_test_after_a_change_uses_the_new_list) {
   };
   const change changes[] = {
       {"rewritten, same size, modification time put back",
-       [](const std::string& path) {
-         return rewrite_with_time_put_back(path, lines({"jun2"}), status_change_time_of(path),
-                                           modification_time_of(path));
-       },
+       [](const std::string& path) { return testing::rewrite_with_time_put_back(path, lines({"jun2"})); },
        false, 0},
       {"renamed over by a file of the same size and time",
        [](const std::string& path) {

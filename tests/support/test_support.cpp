@@ -43,6 +43,21 @@ void write_file(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+bool rewrite_with_time_put_back(const std::string& path, const std::string& bytes) {
+  struct stat before {};
+  if (::stat(path.c_str(), &before) != 0) return false;
+  for (int attempt = 0; attempt < 5000; ++attempt) {
+    write_file(path, bytes);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return false;
+    struct stat after {};
+    if (::stat(path.c_str(), &after) != 0) return false;
+    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

@@ -30,6 +30,13 @@ class temporary_folder {
 };
 
 void write_file(const std::string& path, const std::string& bytes);
+
+// Writes `bytes` over the file `path` until the kernel's inode change time
+// has moved on from what it was (it moves in clock ticks of a few
+// milliseconds), then puts the modification time back as it was: what
+// `cp -p` over the file leaves. False when that could not be done within a
+// generous bound.
+bool rewrite_with_time_put_back(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 

@@ -1,14 +1,19 @@
 // Line reading, skipping and the end test over arbitrary bytes, against the
-// rules worked out byte by byte. The first byte can put the bytes behind a long
-// filler, so that they straddle the file layer's fetch boundaries.
+// rules worked out byte by byte, with each form of the line-end scanner (16
+// bytes a step, and AVX2 where the processor has it); then a count that
+// notes where lines start, and readings started at those lines. The first
+// byte can put the bytes behind a long filler, so that they straddle the
+// file layer's fetch boundaries and reach the noted lines.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "textio/dos_error.h"
 #include "fuzz_support.h"
 #include "textio/channels.h"
+#include "textio/line_scan_avx2.h"
 
 using namespace tervalis;
 
@@ -24,21 +29,8 @@ std::string filler(std::size_t length) {
   return bytes;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  if (!bytes.empty() && (bytes[0] & 1) != 0) {
-    // Around 64 KiB, 32 KiB or 512 bytes, give or take the second byte.
-    static constexpr std::size_t boundaries[] = {65536, 32768, 512, 131072};
-    const std::size_t boundary = boundaries[(static_cast<unsigned char>(bytes[0]) >> 1) & 3];
-    const std::size_t offset = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : 0;
-    bytes = filler(boundary - offset) + bytes.substr(bytes.size() > 1 ? 2 : 1);
-  }
-  const std::string path = fuzzing::work_folder() + "/LINES";
-  fuzzing::write_whole_file(path, bytes);
-  const fuzzing::reference_reading expected = fuzzing::reference_lines(bytes);
-
+// Reading the file line by line, with groups skipped now and then.
+void check_readings(const std::string& path, const fuzzing::reference_reading& expected) {
   channel_table files;
   files.open(path, 1, open_mode::reading);
   std::size_t index = 0;
@@ -91,5 +83,58 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   files.close(1);
+}
+
+// A count noting where lines start, then readings started at noted lines.
+void check_noted_lines(const std::string& path, const fuzzing::reference_reading& expected) {
+  channel_table files;
+  line_marks marks;
+  files.open(path, 1, open_mode::reading);
+  std::int64_t counted = 0;
+  try {
+    counted = files.skip_lines(1, std::numeric_limits<std::int64_t>::max(), marks);
+  } catch (const dos_error& error) {
+    if (error.number() == out_of_string_space && expected.too_long) return;
+    fuzzing::property_failed("a noting count raised an unexpected error");
+  }
+  files.close(1);
+  if (expected.too_long || counted != static_cast<std::int64_t>(expected.lines.size()))
+    fuzzing::property_failed("a noting count took a different number of lines");
+  for (const std::int64_t line : {counted - 1, counted / 2, std::int64_t{1024}}) {
+    if (line < 0) continue;
+    const line_mark mark = marks.at_or_before(line);
+    if (mark.line > line || (mark.line > 0 && mark.line >= counted))
+      fuzzing::property_failed("a noted line lies after the line asked for or past the end");
+    files.open(path, 1, open_mode::reading);
+    if (!files.start_reading_at(1, mark.offset)) fuzzing::property_failed("starting at a noted line failed");
+    for (auto index = static_cast<std::size_t>(mark.line); index < expected.lines.size(); ++index) {
+      if (files.at_end(1) || files.read_line(1) != expected.lines[index])
+        fuzzing::property_failed("a line read from a noted line differs from the rules");
+    }
+    if (!files.at_end(1)) fuzzing::property_failed("reading from a noted line went past the last line");
+    files.close(1);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (!bytes.empty() && (bytes[0] & 1) != 0) {
+    // Around 64 KiB, 32 KiB or 512 bytes, give or take the second byte.
+    static constexpr std::size_t boundaries[] = {65536, 32768, 512, 131072};
+    const std::size_t boundary = boundaries[(static_cast<unsigned char>(bytes[0]) >> 1) & 3];
+    const std::size_t offset = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : 0;
+    bytes = filler(boundary - offset) + bytes.substr(bytes.size() > 1 ? 2 : 1);
+  }
+  const std::string path = fuzzing::work_folder() + "/LINES";
+  fuzzing::write_whole_file(path, bytes);
+  const fuzzing::reference_reading expected = fuzzing::reference_lines(bytes);
+
+  for (const line_scan_form form : {line_scan_form::sixteen_bytes, line_scan_form::avx2}) {
+    choose_line_scan(form);
+    check_readings(path, expected);
+    check_noted_lines(path, expected);
+  }
   return 0;
 }

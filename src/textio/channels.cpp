@@ -301,8 +301,19 @@ std::int64_t take_common_lines(channel& file, std::int64_t most) {
   std::size_t line_start = file.next;
   std::int64_t taken = 0;
   bool stopped = false;
+  const bool wide = line_scan_uses_avx2();
   for (std::size_t block = line_start - line_start % block_size;
        !stopped && taken < most && block + block_size <= stored_end; block += block_size) {
+    if (wide) {
+      // The common blocks in one go; the first other block is looked at
+      // below.
+      const common_blocks run = take_common_blocks_avx2(store, block, stored_end, line_start, most - taken,
+                                                        max_text_length);
+      block = run.block;
+      line_start = run.line_start;
+      taken += run.taken;
+      if (taken >= most || block + block_size > stored_end) break;
+    }
     const block_bits bits = bits_of_block(store + block);
     std::uint64_t unseen = bits.controls & bits_from(line_start, block);
     // The common block, taken without a branch per line: its control bytes

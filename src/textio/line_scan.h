@@ -1,6 +1,7 @@
 // The line-end scanner of the channels: finds, many bytes at a time, the
 // bytes a line reading must look at (CR, LF, NUL, byte 26 and the other
-// control bytes up to 26), 16 bytes per step and 64 bytes per block.
+// control bytes up to 26), 16 bytes per step and 64 bytes per block, or 32
+// per step on a processor with AVX2 (line_scan_avx2.h, chosen at start).
 //
 // Pure functions over memory: reads only the bytes it is given, writes
 // nothing, raises nothing. Internal to textio (channels.cpp).
@@ -15,6 +16,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "textio/line_scan_avx2.h"
 
 namespace tervalis::line_scan {
 
@@ -53,6 +56,7 @@ inline unsigned control_bits(const char* bytes, unsigned& carriage_returns, unsi
 
 // The first byte in [begin, end) that line reading must look at, or end.
 inline const char* find_special_byte(const char* begin, const char* end) {
+  if (line_scan_uses_avx2()) return find_special_byte_avx2(begin, end);
   const char* position = begin;
   unsigned carriage_returns;
   unsigned line_feeds;
@@ -69,15 +73,12 @@ inline const char* find_special_byte(const char* begin, const char* end) {
 
 inline constexpr std::size_t block_size = 64;
 
-// The control bytes (see control_bits) and the CRs among the 64 bytes at
-// `bytes`, a bit each.
-struct block_bits {
-  std::uint64_t controls = 0;
-  std::uint64_t carriage_returns = 0;
-  std::uint64_t line_feeds = 0;
-};
+// The control bytes (see control_bits), the CRs and the LFs among the 64
+// bytes at `bytes`, a bit each.
+using block_bits = line_scan_bits;
 
 inline block_bits bits_of_block(const char* bytes) {
+  if (line_scan_uses_avx2()) return line_scan_bits_avx2(bytes);
   block_bits bits;
   for (unsigned part = 0; part < block_size / 16; ++part) {
     unsigned carriage_returns;

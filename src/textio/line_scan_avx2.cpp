@@ -15,6 +15,10 @@ constexpr char end_of_file_mark = 26;
 
 bool avx2_in_use = processor_has_avx2();
 
+bool is_special_byte(char byte) {
+  return byte == carriage_return || byte == line_feed || byte == end_of_file_mark || byte == '\0';
+}
+
 }  // namespace
 
 #if defined(TERVALIS_LINE_SCAN_X86)
@@ -58,6 +62,50 @@ __attribute__((target("avx2"))) std::uint32_t control_bits_avx2(const char* byte
   return controls_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)));
 }
 
+__attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(
+    const char* store, std::size_t block, std::size_t stored_end, std::size_t line_start, std::int64_t most,
+    std::size_t longest) {
+  common_blocks run{block, line_start, 0};
+  for (; run.taken < most && run.block + 64 <= stored_end; run.block += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(store + run.block));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(store + run.block + 32));
+    const std::uint64_t controls = std::uint64_t{controls_of(low)} | std::uint64_t{controls_of(high)} << 32;
+    const std::uint64_t carriage_returns =
+        std::uint64_t{equal_bits(low, carriage_return)} | std::uint64_t{equal_bits(high, carriage_return)} << 32;
+    const std::uint64_t line_feeds =
+        std::uint64_t{equal_bits(low, line_feed)} | std::uint64_t{equal_bits(high, line_feed)} << 32;
+    // The bits at or after the line's start.
+    const std::uint64_t from_line_start = run.line_start <= run.block        ? ~std::uint64_t{0}
+                                          : run.line_start - run.block >= 64 ? 0
+                                                                             : ~std::uint64_t{0} << (run.line_start - run.block);
+    const std::uint64_t unseen = controls & from_line_start;
+    const std::uint64_t line_ends = carriage_returns & unseen;
+    const bool common = (unseen & ~line_ends) == line_ends << 1 && ((line_ends << 1) & ~line_feeds) == 0 &&
+                        line_ends >> 63 == 0;
+    const auto ends = static_cast<std::int64_t>(_mm_popcnt_u64(line_ends));
+    if (!common || ends > most - run.taken) break;
+    if (line_ends == 0) continue;
+    if (run.block + static_cast<std::size_t>(__builtin_ctzll(line_ends)) - run.line_start > longest) break;
+    run.taken += ends;
+    run.line_start = run.block + 64 + 1 - static_cast<std::size_t>(__builtin_clzll(line_ends));
+  }
+  return run;
+}
+
+__attribute__((target("avx2"))) const char* find_special_byte_avx2(const char* begin, const char* end) {
+  const char* position = begin;
+  for (; end - position >= 32; position += 32) {
+    // A tab or another control byte is looked at and passed.
+    for (std::uint32_t controls = controls_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(position)));
+         controls != 0; controls &= controls - 1) {
+      const char* control = position + __builtin_ctz(controls);
+      if (is_special_byte(*control)) return control;
+    }
+  }
+  while (position < end && !is_special_byte(*position)) ++position;
+  return position;
+}
+
 #else
 
 bool processor_has_avx2() { return false; }
@@ -81,6 +129,16 @@ std::uint32_t control_bits_avx2(const char* bytes) {
     if (static_cast<unsigned char>(bytes[index]) <= end_of_file_mark) controls |= std::uint32_t{1} << index;
   }
   return controls;
+}
+
+const char* find_special_byte_avx2(const char* begin, const char* end) {
+  while (begin < end && !is_special_byte(*begin)) ++begin;
+  return begin;
+}
+
+common_blocks take_common_blocks_avx2(const char*, std::size_t block, std::size_t, std::size_t line_start,
+                                      std::int64_t, std::size_t) {
+  return {block, line_start, 0};
 }
 
 #endif

@@ -9,6 +9,7 @@
 #ifndef TERVALIS_TEXTIO_LINE_SCAN_AVX2_H
 #define TERVALIS_TEXTIO_LINE_SCAN_AVX2_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tervalis {
@@ -29,6 +30,27 @@ line_scan_bits line_scan_bits_avx2(const char* bytes);
 // The controls (bytes 0 to 26) among the 32 bytes at `bytes`, bit i for
 // byte i. Only on a processor with AVX2.
 std::uint32_t control_bits_avx2(const char* bytes);
+
+// The first CR, LF, NUL or byte 26 in [begin, end), or end. Only on a
+// processor with AVX2.
+const char* find_special_byte_avx2(const char* begin, const char* end);
+
+// Where a run of common blocks ends: see take_common_blocks_avx2.
+struct common_blocks {
+  std::size_t block = 0;       // the first block not taken
+  std::size_t line_start = 0;  // where the line after the last one taken starts
+  std::int64_t taken = 0;      // lines taken
+};
+
+// From the 64-byte block at store index `block` on (it holds or follows
+// `line_start`), takes whole blocks whose every control byte is a CR with
+// its LF right after it in the block, as long as fewer than `most` lines
+// are taken in all, no line is longer than `longest` and a whole block
+// lies before `stored_end`. Stops at the first block it cannot take whole,
+// which the caller then looks at byte by byte. Only on a processor with
+// AVX2.
+common_blocks take_common_blocks_avx2(const char* store, std::size_t block, std::size_t stored_end,
+                                      std::size_t line_start, std::int64_t most, std::size_t longest);
 
 // Which form line reading uses. `automatic` is AVX2 where the processor has
 // it; tests and fuzzers force either form to compare them.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "dbfile/read_window.h"
 #include "textio/dos_path.h"
 #include "textio/file_identity.h"
 #include "textio/system_calls.h"
@@ -77,6 +78,7 @@ void bin_open(std::string_view name, std::int16_t& handle, std::string& failure)
     return;
   }
   handle = static_cast<std::int16_t>(descriptor);
+  window_file_opened(descriptor);
 }
 
 std::int32_t bin_length(std::int16_t handle) {
@@ -89,8 +91,10 @@ std::int32_t bin_length(std::int16_t handle, std::string& failure) {
     failure = std::strerror(errno);
     return -1;
   };
-  const off_t position = system_calls::seek_file(handle, 0, SEEK_CUR);
+  off_t position = system_calls::seek_file(handle, 0, SEEK_CUR);
   if (position < 0) return system_failure();
+  // Reads from the window leave the kernel's position behind.
+  position = window_position(handle).value_or(position);
   const off_t length = system_calls::seek_file(handle, 0, SEEK_END);
   if (length < 0) return system_failure();
   if (system_calls::seek_file(handle, position, SEEK_SET) < 0) return system_failure();
@@ -104,21 +108,12 @@ std::int32_t bin_length(std::int16_t handle, std::string& failure) {
 
 void bin_read(std::int16_t handle, std::string& buffer) {
   if (buffer.empty()) return;
-  std::string delivered(buffer.size(), '\0');
-  std::size_t filled = 0;
-  // One read may deliver less than asked (a pipe, a signal); go on until the
-  // buffer is full, the file ends or a read fails. What was delivered before a
-  // failure is kept.
-  while (filled < delivered.size()) {
-    const ssize_t got = system_calls::read_file(handle, delivered.data() + filled, delivered.size() - filled);
-    if (got <= 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  std::copy_n(delivered.begin(), filled, buffer.begin());
+  read_through_window(handle, buffer);
 }
 
 void bin_close(std::int16_t handle) {
   if (static_cast<std::uint16_t>(handle) <= last_standard_handle) return;
+  window_file_closed(handle);
   system_calls::close_file(handle);
 }
 

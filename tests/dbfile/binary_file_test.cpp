@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/test_support.h"
@@ -141,6 +143,64 @@ TEST_F(BinaryFile, length_keeps_the_position) {
   EXPECT_EQ(bin_length(handle), 30);
   bin_read(handle, buffer);
   EXPECT_EQ(buffer, "EFGH");
+}
+
+// Records read one after another come whole from the file, across the
+// 64 KiB windows they are served from, with the length asked for between
+// them; a FIFO, read without offsets, gives the same.
+TEST_F(BinaryFile, records_read_in_turn_are_the_file_s_bytes_in_turn) {
+  const std::string bytes = counting_bytes(450 + 252 * 700 + 100);
+  for (const bool through_a_fifo : {false, true}) {
+    SCOPED_TRACE(through_a_fifo ? "FIFO" : "regular file");
+    const std::string name = folder_.file(through_a_fifo ? "fifo" : "db");
+    pid_t writer = -1;
+    int writer_ready[2] = {-1, -1};
+    if (through_a_fifo) {
+      ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+      ASSERT_EQ(::pipe(writer_ready), 0);
+      writer = ::fork();
+      if (writer == 0) {
+        // The open waits for the reader; the reader waits for this word.
+        const int out = ::open(name.c_str(), O_WRONLY);
+        if (::write(writer_ready[1], "r", 1) != 1) ::_exit(1);
+        for (std::size_t done = 0; out >= 0 && done < bytes.size();) {
+          const ssize_t written = ::write(out, bytes.data() + done, std::min<std::size_t>(4000, bytes.size() - done));
+          if (written <= 0) break;
+          done += static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+      }
+    } else {
+      write_file(name, bytes);
+    }
+    const std::int16_t handle = open(name);
+    ASSERT_NE(handle, -1);
+    if (through_a_fifo) {
+      char ready = 0;
+      ASSERT_EQ(::read(writer_ready[0], &ready, 1), 1);
+      ::close(writer_ready[0]);
+      ::close(writer_ready[1]);
+    }
+    std::string block(450, ' ');
+    bin_read(handle, block);
+    EXPECT_EQ(block, bytes.substr(0, 450));
+    std::size_t offset = 450;
+    for (int record = 1; record <= 702; ++record) {
+      if (!through_a_fifo && record % 97 == 0) {
+        EXPECT_EQ(bin_length(handle), static_cast<std::int32_t>(bytes.size()));
+      }
+      block.assign(252, ' ');
+      bin_read(handle, block);
+      const std::string expected =
+          offset >= bytes.size() ? std::string(252, ' ')
+                                 : bytes.substr(offset, 252) + std::string(252 - std::min<std::size_t>(252, bytes.size() - offset), ' ');
+      ASSERT_EQ(block, expected) << "record " << record;
+      offset += 252;
+    }
+    bin_close(handle);
+    opened_.clear();
+    if (writer > 0) ::waitpid(writer, nullptr, 0);
+  }
 }
 
 TEST_F(BinaryFile, length_of_a_failed_open_is_minus_one) { EXPECT_EQ(bin_length(-1), -1); }

@@ -1,0 +1,39 @@
+// The window bin_read serves records from: 64 KiB of the database read at
+// once (pread), so that the directory's 100,000 reads of 252 bytes take a
+// few hundred system calls. A record is served from it only when it lies
+// wholly inside what that one read returned; otherwise it is read as
+// before, until the buffer is full, the file ends or a read fails.
+//
+// Reads at an offset leave the kernel's file position where it was: the
+// position the reads have reached is kept here for the one file opened
+// last, and bin_length seeks from it. A file that cannot be read at an
+// offset (a pipe) is read plainly, from the kernel's position.
+//
+// Internal to dbfile. Raises nothing: a failed read leaves the buffer and
+// the position as they were, as a failed plain read does.
+#ifndef TERVALIS_DBFILE_READ_WINDOW_H
+#define TERVALIS_DBFILE_READ_WINDOW_H
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace tervalis {
+
+// The file `descriptor` was just opened: its position is 0, nothing held.
+void window_file_opened(int descriptor);
+
+// The file `descriptor` is closed: its window and position are forgotten.
+void window_file_closed(int descriptor);
+
+// The position the reads of `descriptor` have reached, when kept here.
+std::optional<off_t> window_position(int descriptor);
+
+// Reads buffer.size() bytes from the position into the buffer in place,
+// as bin_read describes.
+void read_through_window(int descriptor, std::string& buffer);
+
+}  // namespace tervalis
+
+#endif

@@ -271,8 +271,13 @@ TEST(FaultCountdown, EveryCallOfACompleteRunFailsInTurn) {
       expect_trapped(outcome, error.number);
       reports.check(fail_at, outcome);
     }
-    // The open, every read, and the close of the database were each reached.
-    EXPECT_EQ(database_failures_seen.size(), database_results.size());
+    // The open and the one read of the database were reached: the first
+    // read (the leading block) takes 64 KiB at once, the whole database, and
+    // the records come from what it returned. Its failure leaves the
+    // position at the start, so the records are read from the file's start.
+    std::set<std::string> reached;
+    for (const auto& [result, count] : database_failures_seen) reached.insert(result);
+    EXPECT_EQ(reached, (std::set<std::string>{"open failed", "read 0 failed"}));
     EXPECT_GE(ridden_out, 1);
     EXPECT_EQ(fail_at, reference.calls + 1);
   }

@@ -21,18 +21,20 @@
 #
 # TERVALIS_BENCH_REPEATS (default 11) sets the runs per figure; the median
 # counts, and the commands take turns, so that a slower moment of the
-# machine weighs on all of them alike. TERVALIS_BENCH_BASELINE=PROGRAM adds
-# an earlier build of the program to the turns (its full and NET-only runs
-# and its system calls), so that before and after are measured side by
-# side. AWK names another awk.
+# machine weighs on all of them alike. TERVALIS_BENCH_BASELINES="PROGRAM..."
+# adds earlier builds of the program to the turns (their full and NET-only
+# runs and their system calls), so that before and after each change are
+# measured side by side; each must give the report and the screen this
+# build gives (checked under a stopped clock when faketime is installed).
+# AWK names another awk.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=$(realpath -m "${TERVALIS_BENCH_BUILD:-$source_dir/build/release}")
 data_dir=$(realpath -m "${1:-${TMPDIR:-/tmp}/tervalis-bench}")
 repeats=${TERVALIS_BENCH_REPEATS:-11}
-baseline=${TERVALIS_BENCH_BASELINE:-}
-[ -z "$baseline" ] || baseline=$(realpath "$baseline")
+baselines=()
+for baseline in ${TERVALIS_BENCH_BASELINES:-}; do baselines+=("$(realpath "$baseline")"); done
 tmux_socket=tervalis-bench-$$
 
 need() {
@@ -102,8 +104,8 @@ done
 # The commands measured, each in the inputs' folder.
 full_run() { (cd "$full" && "$program" run-Y.cfg >screen.txt); }
 net_only_run() { (cd "$full" && "$program" run-X.cfg >screen.txt); }
-baseline_full_run() { (cd "$full" && "$baseline" run-Y.cfg >screen.txt); }
-baseline_net_only_run() { (cd "$full" && "$baseline" run-X.cfg >screen.txt); }
+# baseline_run INDEX CONFIGURATION: an earlier build, as above.
+baseline_run() { (cd "$full" && "${baselines[$1]}" "$2" >screen.txt); }
 count_lines() { (cd "$full" && wc -l NET POSTLOG LEAVE.OUT UUPCB.DBF >/dev/null); }
 count_net_lines() { (cd "$full" && wc -l NET >/dev/null); }
 awk_table() { (cd "$full" && "$awk_program" -v keep=32767 -f "$source_dir/bench/mail_run_table.awk" NET NET >awk-table.txt); }
@@ -117,14 +119,16 @@ median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) 
 timings=$(mktemp -d)
 trap 'rm -rf "$timings"; tmux -L "$tmux_socket" kill-server 2>/dev/null || true' EXIT
 commands=(full_run net_only_run count_lines count_net_lines awk_table)
-[ -z "$baseline" ] || commands+=(baseline_full_run baseline_net_only_run)
-for command in "${commands[@]}"; do "$command"; done
+for ((b = 0; b < ${#baselines[@]}; b++)); do
+  commands+=("baseline_run $b run-Y.cfg" "baseline_run $b run-X.cfg")
+done
+for command in "${commands[@]}"; do $command; done
 echo "== timing ($repeats runs each)"
 for ((i = 0; i < repeats; i++)); do
   for command in "${commands[@]}"; do
     start=$(now_ns)
-    "$command"
-    echo $((($(now_ns) - start) / 1000)) >>"$timings/$command"
+    $command
+    echo $((($(now_ns) - start) / 1000)) >>"$timings/${command// /_}"
   done
 done
 
@@ -175,10 +179,12 @@ system_calls() {
 }
 calls_full=$(system_calls "$program" run-Y.cfg)
 calls_net=$(system_calls "$program" run-X.cfg)
-if [ -n "$baseline" ]; then
-  calls_baseline_full=$(system_calls "$baseline" run-Y.cfg)
-  calls_baseline_net=$(system_calls "$baseline" run-X.cfg)
-fi
+
+# outputs PROGRAM CONFIGURATION: the report and the screen of one run under
+# a stopped clock, as one text.
+outputs() {
+  (cd "$full" && faketime -f '2026-07-04 09:05:07' "$1" "$2" >screen.txt && cat REPORT.PCB screen.txt)
+}
 
 # The awk table and the program's table hold the same rows.
 (cd "$full" && "$program" run-X.cfg >screen.txt)
@@ -239,15 +245,25 @@ System calls (strace -c -f): the total, then the most frequent
   full run                                  $calls_full
   NET file alone                            $calls_net
 REPORT
-if [ -n "$baseline" ]; then
-  baseline_full_us=$(median "$timings/baseline_full_run")
-  baseline_net_us=$(median "$timings/baseline_net_only_run")
+for ((b = 0; b < ${#baselines[@]}; b++)); do
+  baseline=${baselines[$b]}
+  baseline_full_us=$(median "$timings/baseline_run_${b}_run-Y.cfg")
+  baseline_net_us=$(median "$timings/baseline_run_${b}_run-X.cfg")
+  same_outputs="(faketime is not installed)"
+  if command -v faketime >/dev/null 2>&1; then
+    same_outputs=yes
+    for configuration in run-Y.cfg run-X.cfg run-Y-100000.cfg; do
+      if [ "$(outputs "$baseline" "$configuration" | md5sum)" != "$(outputs "$program" "$configuration" | md5sum)" ]; then
+        same_outputs=NO
+      fi
+    done
+  fi
   cat <<REPORT
 
-Baseline $baseline, in the same turns:
-  full run, standard output a file          $(ms "$baseline_full_us") ms   ($(ratio "$baseline_full_us" "$wc_us")x wc -l; $(ratio "$baseline_full_us" "$full_us")x this build)
-  NET file alone, to a file                 $(ms "$baseline_net_us") ms   (mawk / it $(ratio "$awk_us" "$baseline_net_us")x; $(ratio "$baseline_net_us" "$net_us")x this build)
-  system calls, full run                    $calls_baseline_full
-  system calls, NET file alone              $calls_baseline_net
+Earlier build $baseline, in the same turns (report and screen as this build's: $same_outputs):
+  full run, standard output a file          $(ms "$baseline_full_us") ms   ($(ratio "$baseline_full_us" "$wc_us")x wc -l; this build $(ratio "$baseline_full_us" "$full_us")x faster)
+  NET file alone, to a file                 $(ms "$baseline_net_us") ms   ($(ratio "$baseline_net_us" "$wc_net_us")x wc -l NET, mawk $(ratio "$awk_us" "$baseline_net_us")x slower; this build $(ratio "$baseline_net_us" "$net_us")x faster)
+  system calls, full run                    $(system_calls "$baseline" run-Y.cfg)
+  system calls, NET file alone              $(system_calls "$baseline" run-X.cfg)
 REPORT
-fi
+done

@@ -1,7 +1,9 @@
 // Every system call the program makes on files and directories that can
 // fail, in one place: the file layer, the database routines, the exclusion
-// list, the name resolution and the viewer's file reading all go through
-// these wrappers, and nothing else calls the operating system for files.
+// list and its change watch (notices, file system type, the signal that
+// brings them), the name resolution and the viewer's file reading all go
+// through these wrappers, and nothing else calls the operating system for
+// files.
 //
 // In a build with TERVALIS_IO_FAULTS they are a test seam: when the
 // environment variable TERVALIS_FAIL_AT holds N, the Nth call (counting

@@ -127,18 +127,23 @@ void add_to_totals(mail_run_totals& totals, const mail_run_line& fields) {
 }
 
 std::string mail_run_row(const mail_run_line& fields) {
+  std::string row;
+  build_mail_run_row(fields, row);
+  return row;
+}
+
+void build_mail_run_row(const mail_run_line& fields, std::string& row) {
   const std::string& sent = *fields.sent;
   const std::string& received = *fields.received;
   // The packet texts are left-aligned in fields of 12 (they hold at most 12
   // and 10 characters, so the padding is never negative).
-  std::string row;
+  row.clear();
   row.reserve(96);
   row.append("@X0E    ").append(fields.date).append("    ").append(fields.start).append("-").append(fields.end);
   row.append("   ").append(fields.host).append("     ");
   row.append(sent).append(12 - sent.size(), ' ');
   row.append(received).append(12 - received.size(), ' ');
   row.append(*fields.rate_display).append("@X07");
-  return row;
 }
 
 void mail_run_section(machine& dos, int net_channel, int report_channel, std::int32_t lines_to_skip) {
@@ -151,8 +156,12 @@ void mail_run_section(machine& dos, int net_channel, int report_channel, std::in
   if (files.skip_lines(net_channel, lines_to_skip) < lines_to_skip) files.skip_line(net_channel);
 
   mail_run_totals totals;
+  // One buffer for the lines and one for the rows, whatever their number.
+  std::string line;
+  std::string row;
   while (!files.at_end(net_channel)) {
-    const mail_run_line fields = parse_mail_run_line(files.read_line(net_channel));
+    files.read_line_into(net_channel, line);
+    const mail_run_line fields = parse_mail_run_line(line);
     try {
       add_to_totals(totals, fields);
     } catch (dos_error& failure) {
@@ -162,7 +171,8 @@ void mail_run_section(machine& dos, int net_channel, int report_channel, std::in
     }
     totals.progress_counter = (totals.progress_counter + 1) % mail_run_progress_dots_per_cycle;
     mail_run_progress(dos.display, totals.progress_counter);
-    files.write_line(report_channel, mail_run_row(fields));
+    build_mail_run_row(fields, row);
+    files.write_line(report_channel, row);
     totals.row_count = wrapping_add_32(totals.row_count, 1);
   }
   write_summary(files, report_channel, totals);

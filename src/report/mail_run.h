@@ -49,8 +49,11 @@ struct mail_run_totals {
 // failing field are updated.
 void add_to_totals(mail_run_totals& totals, const mail_run_line& fields);
 
-// The report row of a line whose totals were added.
+// The report row of a line whose totals were added; the second form puts
+// it in `row` (replacing what it held), so that the section builds every
+// row in one buffer.
 std::string mail_run_row(const mail_run_line& fields);
+void build_mail_run_row(const mail_run_line& fields, std::string& row);
 
 // Skips `lines_to_skip` lines of the NET file on `net_channel`, lists the
 // rest on `report_channel` and writes the summary.

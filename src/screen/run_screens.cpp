@@ -1,6 +1,8 @@
 #include "screen/run_screens.h"
 
 #include <array>
+#include <cstring>
+#include <type_traits>
 
 #include "screen/panel.h"
 #include "textio/text.h"
@@ -50,7 +52,11 @@ void mail_run_progress(screen& display, std::int32_t dots) {
   }();
   const int length = text_length + dots;
   const auto shown = display.row_cells(progress_row).subspan(progress_column - 1);
+  // Most lines add one dot to what the line before drew: the cells before
+  // it are compared at once.
+  static_assert(std::has_unique_object_representations_v<screen_cell>);
   int index = 0;
+  if (length > 1 && std::memcmp(shown.data(), drawn.data(), sizeof(screen_cell) * (length - 1)) == 0) index = length - 1;
   while (index < length) {
     if (shown[index] == drawn[index]) {
       ++index;

@@ -399,18 +399,22 @@ auto channel_table::reading(int number, operation read) -> decltype(read(std::de
 }
 
 std::string channel_table::read_line(int number) {
-  return reading(number, [](channel& file) {
+  std::string line;
+  read_line_into(number, line);
+  return line;
+}
+
+void channel_table::read_line_into(int number, std::string& line) {
+  reading(number, [&line](channel& file) {
     std::string_view common;
-    std::string line;
     if (take_common_line(file, common)) {
-      line = std::string(common);
+      line.assign(common);
     } else {
       kept_line collected;
       collect_line(file, collected);
       line = collected.take();
     }
     ++file.lines_read;
-    return line;
   });
 }
 

@@ -76,6 +76,10 @@ class channel_table {
   // would exceed the longest text.
   std::string read_line(int channel);
 
+  // As read_line, into `line` (replacing what it held; left as it was when
+  // the reading fails): a caller reading many lines keeps one buffer.
+  void read_line_into(int channel, std::string& line);
+
   // Reads the next line as read_line does, with the same errors, and throws
   // it away: counting and skipping lines need not keep them.
   void skip_line(int channel);

@@ -80,14 +80,18 @@ __attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(
                                                                              : ~std::uint64_t{0} << (run.line_start - run.block);
     const std::uint64_t unseen = controls & from_line_start;
     const std::uint64_t line_ends = carriage_returns & unseen;
-    const bool common = (unseen & ~line_ends) == line_ends << 1 && ((line_ends << 1) & ~line_feeds) == 0 &&
-                        line_ends >> 63 == 0;
+    // One branch for the test, most blocks being taken.
+    const bool common = ((unseen & ~line_ends) == line_ends << 1) & (((line_ends << 1) & ~line_feeds) == 0) &
+                        (line_ends >> 63 == 0);
     const auto ends = static_cast<std::int64_t>(_mm_popcnt_u64(line_ends));
     if (!common || ends > most - run.taken) break;
-    if (line_ends == 0) continue;
-    if (run.block + static_cast<std::size_t>(__builtin_ctzll(line_ends)) - run.line_start > longest) break;
+    // Only a line begun more than `longest` bytes before the block's end
+    // can be too long.
+    if (run.block + 64 - run.line_start > longest && line_ends != 0 &&
+        run.block + static_cast<std::size_t>(__builtin_ctzll(line_ends)) - run.line_start > longest)
+      break;
     run.taken += ends;
-    run.line_start = run.block + 64 + 1 - static_cast<std::size_t>(__builtin_clzll(line_ends));
+    if (line_ends != 0) run.line_start = run.block + 64 + 1 - static_cast<std::size_t>(__builtin_clzll(line_ends));
   }
   return run;
 }

@@ -182,8 +182,16 @@ calls_net=$(system_calls "$program" run-X.cfg)
 
 # outputs PROGRAM CONFIGURATION: the report and the screen of one run under
 # a stopped clock, as one text.
+# faketime fails now and then when a stale semaphore of a killed run holds
+# its process number: tried again.
 outputs() {
-  (cd "$full" && faketime -f '2026-07-04 09:05:07' "$1" "$2" >screen.txt && cat REPORT.PCB screen.txt)
+  for _ in 1 2 3 4 5 6 7 8; do
+    if (cd "$full" && faketime -f '2026-07-04 09:05:07' "$1" "$2" >screen.txt 2>/dev/null); then
+      cat "$full/REPORT.PCB" "$full/screen.txt"
+      return
+    fi
+  done
+  echo "faketime failed"
 }
 
 # The awk table and the program's table hold the same rows.

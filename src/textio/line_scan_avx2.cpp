@@ -66,7 +66,13 @@ __attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(
     const char* store, std::size_t block, std::size_t stored_end, std::size_t line_start, std::int64_t most,
     std::size_t longest) {
   common_blocks run{block, line_start, 0};
-  for (; run.taken < most && run.block + 64 <= stored_end; run.block += 64) {
+  // Only the first block can hold bytes before the line's start: every
+  // block taken ends its last line inside it, so the next line starts at
+  // or before the next block. Later blocks thus do not wait on the last.
+  std::uint64_t from_line_start = line_start <= block        ? ~std::uint64_t{0}
+                                  : line_start - block >= 64 ? 0
+                                                             : ~std::uint64_t{0} << (line_start - block);
+  for (; run.taken < most && run.block + 64 <= stored_end; run.block += 64, from_line_start = ~std::uint64_t{0}) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(store + run.block));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(store + run.block + 32));
     const std::uint64_t controls = std::uint64_t{controls_of(low)} | std::uint64_t{controls_of(high)} << 32;
@@ -74,10 +80,6 @@ __attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(
         std::uint64_t{equal_bits(low, carriage_return)} | std::uint64_t{equal_bits(high, carriage_return)} << 32;
     const std::uint64_t line_feeds =
         std::uint64_t{equal_bits(low, line_feed)} | std::uint64_t{equal_bits(high, line_feed)} << 32;
-    // The bits at or after the line's start.
-    const std::uint64_t from_line_start = run.line_start <= run.block        ? ~std::uint64_t{0}
-                                          : run.line_start - run.block >= 64 ? 0
-                                                                             : ~std::uint64_t{0} << (run.line_start - run.block);
     const std::uint64_t unseen = controls & from_line_start;
     const std::uint64_t line_ends = carriage_returns & unseen;
     // One branch for the test, most blocks being taken.

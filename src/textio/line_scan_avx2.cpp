@@ -58,10 +58,6 @@ __attribute__((target("avx2"))) line_scan_bits line_scan_bits_avx2(const char* b
   return bits;
 }
 
-__attribute__((target("avx2"))) std::uint32_t control_bits_avx2(const char* bytes) {
-  return controls_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)));
-}
-
 __attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(
     const char* store, std::size_t block, std::size_t stored_end, std::size_t line_start, std::int64_t most,
     std::size_t longest) {
@@ -127,14 +123,6 @@ line_scan_bits line_scan_bits_avx2(const char* bytes) {
     if (byte == line_feed) bits.line_feeds |= std::uint64_t{1} << index;
   }
   return bits;
-}
-
-std::uint32_t control_bits_avx2(const char* bytes) {
-  std::uint32_t controls = 0;
-  for (unsigned index = 0; index < 32; ++index) {
-    if (static_cast<unsigned char>(bytes[index]) <= end_of_file_mark) controls |= std::uint32_t{1} << index;
-  }
-  return controls;
 }
 
 const char* find_special_byte_avx2(const char* begin, const char* end) {

@@ -2,10 +2,11 @@
 //
 // Line reading looks at every byte of a log once; these find the bytes it
 // must stop at (every byte up to 26, which takes in CR, LF, NUL and the end
-// mark) 32 at a time instead of 16. They give exactly what the 16-byte form
-// gives; which one runs is chosen once, when the processor is known
-// (line_scan_choice below). Nothing here reads or writes a file, and nothing
-// raises.
+// mark) 32 at a time instead of 16, and take runs of plain CR LF lines
+// without leaving the wide registers. They give exactly what the 16-byte
+// form gives; which one runs is chosen once, when the processor is known
+// (choose_line_scan below). Nothing here reads or writes a file, and
+// nothing raises.
 #ifndef TERVALIS_TEXTIO_LINE_SCAN_AVX2_H
 #define TERVALIS_TEXTIO_LINE_SCAN_AVX2_H
 
@@ -26,10 +27,6 @@ bool processor_has_avx2();
 
 // The bits of the 64 bytes at `bytes`. Only on a processor with AVX2.
 line_scan_bits line_scan_bits_avx2(const char* bytes);
-
-// The controls (bytes 0 to 26) among the 32 bytes at `bytes`, bit i for
-// byte i. Only on a processor with AVX2.
-std::uint32_t control_bits_avx2(const char* bytes);
 
 // The first CR, LF, NUL or byte 26 in [begin, end), or end. Only on a
 // processor with AVX2.

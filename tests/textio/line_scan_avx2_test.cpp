@@ -40,8 +40,12 @@ TEST(LineScanAvx2, GivesTheBitsOfEveryByteAsOneByOne) {
     ASSERT_EQ(wide.controls, model.controls) << "round " << round;
     ASSERT_EQ(wide.carriage_returns, model.carriage_returns) << "round " << round;
     ASSERT_EQ(wide.line_feeds, model.line_feeds) << "round " << round;
-    ASSERT_EQ(control_bits_avx2(block), static_cast<std::uint32_t>(model.controls)) << "round " << round;
-    ASSERT_EQ(control_bits_avx2(block + 32), static_cast<std::uint32_t>(model.controls >> 32)) << "round " << round;
+    // The first CR, LF, NUL or 26 from a random start, the tail shorter
+    // than a step included.
+    const char* begin = block + random() % 64;
+    const char* first = begin;
+    while (first < block + 64 && *first != 13 && *first != 10 && *first != 26 && *first != 0) ++first;
+    ASSERT_EQ(find_special_byte_avx2(begin, block + 64), first) << "round " << round;
   }
 }
 

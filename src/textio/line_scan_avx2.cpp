@@ -43,20 +43,21 @@ __attribute__((target("avx2"))) std::uint32_t equal_bits(__m256i chunk, char byt
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, _mm256_set1_epi8(byte))));
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) line_scan_bits line_scan_bits_avx2(const char* bytes) {
+// The bits of the 64 bytes at `bytes`.
+__attribute__((target("avx2"))) inline line_scan_bits bits_at(const char* bytes) {
   const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
   const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
   auto joined = [](std::uint32_t low_bits, std::uint32_t high_bits) {
     return std::uint64_t{low_bits} | std::uint64_t{high_bits} << 32;
   };
-  line_scan_bits bits;
-  bits.controls = joined(controls_of(low), controls_of(high));
-  bits.carriage_returns = joined(equal_bits(low, carriage_return), equal_bits(high, carriage_return));
-  bits.line_feeds = joined(equal_bits(low, line_feed), equal_bits(high, line_feed));
-  return bits;
+  return {joined(controls_of(low), controls_of(high)),
+          joined(equal_bits(low, carriage_return), equal_bits(high, carriage_return)),
+          joined(equal_bits(low, line_feed), equal_bits(high, line_feed))};
 }
+
+}  // namespace
+
+__attribute__((target("avx2"))) line_scan_bits line_scan_bits_avx2(const char* bytes) { return bits_at(bytes); }
 
 __attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(
     const char* store, std::size_t block, std::size_t stored_end, std::size_t line_start, std::int64_t most,
@@ -69,18 +70,13 @@ __attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(
                                   : line_start - block >= 64 ? 0
                                                              : ~std::uint64_t{0} << (line_start - block);
   for (; run.taken < most && run.block + 64 <= stored_end; run.block += 64, from_line_start = ~std::uint64_t{0}) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(store + run.block));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(store + run.block + 32));
-    const std::uint64_t controls = std::uint64_t{controls_of(low)} | std::uint64_t{controls_of(high)} << 32;
-    const std::uint64_t carriage_returns =
-        std::uint64_t{equal_bits(low, carriage_return)} | std::uint64_t{equal_bits(high, carriage_return)} << 32;
-    const std::uint64_t line_feeds =
-        std::uint64_t{equal_bits(low, line_feed)} | std::uint64_t{equal_bits(high, line_feed)} << 32;
-    const std::uint64_t unseen = controls & from_line_start;
-    const std::uint64_t line_ends = carriage_returns & unseen;
-    // One branch for the test, most blocks being taken.
-    const bool common = ((unseen & ~line_ends) == line_ends << 1) & (((line_ends << 1) & ~line_feeds) == 0) &
-                        (line_ends >> 63 == 0);
+    const line_scan_bits bits = bits_at(store + run.block);
+    // CRs and LFs are controls too: a block is common when its controls
+    // are its CRs and, right after each of them, an LF (none of them in its
+    // last byte, whose LF would lie in the next block).
+    const std::uint64_t line_ends = bits.carriage_returns & from_line_start;
+    const std::uint64_t others = (bits.controls & from_line_start) ^ line_ends ^ (bits.line_feeds & from_line_start);
+    const bool common = (others | (line_ends << 1 ^ (bits.line_feeds & from_line_start)) | line_ends >> 63) == 0;
     const auto ends = static_cast<std::int64_t>(_mm_popcnt_u64(line_ends));
     if (!common || ends > most - run.taken) break;
     // Only a line begun more than `longest` bytes before the block's end

@@ -106,7 +106,7 @@ void check_noted_lines(const std::string& path, const fuzzing::reference_reading
     if (mark.line > line || (mark.line > 0 && mark.line >= counted))
       fuzzing::property_failed("a noted line lies after the line asked for or past the end");
     files.open(path, 1, open_mode::reading);
-    if (!files.start_reading_at(1, mark.offset)) fuzzing::property_failed("starting at a noted line failed");
+    if (!files.start_reading_at(1, mark.offset, mark.line)) fuzzing::property_failed("starting at a noted line failed");
     for (auto index = static_cast<std::size_t>(mark.line); index < expected.lines.size(); ++index) {
       if (files.at_end(1) || files.read_line(1) != expected.lines[index])
         fuzzing::property_failed("a line read from a noted line differs from the rules");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "textio/error_context.h"
 
 namespace tervalis {
 namespace {
@@ -30,11 +31,17 @@ std::string net_lines(int first, int count) {
   return bytes;
 }
 
-// The lines after the first `skip`, read on the open channel.
+// The lines after the first `skip`, read on the open channel, each with
+// the line number a failure in it would tell.
 std::vector<std::string> lines_after(channel_table& files, std::int32_t skip) {
   if (files.skip_lines(net_channel, skip) < skip) return {"<past the end>"};
   std::vector<std::string> lines;
-  while (!files.at_end(net_channel)) lines.push_back(files.read_line(net_channel));
+  while (!files.at_end(net_channel)) {
+    const std::string line = files.read_line(net_channel);
+    error_context context;
+    files.describe(net_channel, context);
+    lines.push_back(std::to_string(context.line_number) + ": " + line);
+  }
   return lines;
 }
 
@@ -85,6 +92,7 @@ TEST(NetFileCount, TheListedLinesAreThoseFromTheTopWhateverChangedBeforeTheSecon
       files.close(net_channel);
 
       files.open(path, net_channel, open_mode::reading);
+      // Skipped from the top: what the line numbers must be.
       const std::vector<std::string> from_the_top = lines_after(files, skip);
       files.close(net_channel);
       EXPECT_EQ(listed, from_the_top);

@@ -54,15 +54,6 @@ watch_state& state() {
   return the_state;
 }
 
-bool on_watched_file_system(const std::string& path) {
-  struct statfs file_system;
-  if (system_calls::file_system_of(path.c_str(), &file_system) != 0) return false;
-  for (unsigned long type : watched_file_systems) {
-    if (static_cast<unsigned long>(file_system.f_type) == type) return true;
-  }
-  return false;
-}
-
 bool install_handler(watch_state& current) {
   if (current.handler_installed) return true;
   struct sigaction action {};
@@ -109,6 +100,15 @@ bool read_notices(const watch_state& current) {
 }
 
 }  // namespace
+
+bool on_watched_file_system(const std::string& path) {
+  struct statfs file_system;
+  if (system_calls::file_system_of(path.c_str(), &file_system) != 0) return false;
+  for (unsigned long type : watched_file_systems) {
+    if (static_cast<unsigned long>(file_system.f_type) == type) return true;
+  }
+  return false;
+}
 
 change_watch_number start_change_watch(const std::string& path) {
   stop_change_watch();

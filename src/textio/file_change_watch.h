@@ -22,6 +22,9 @@
 
 namespace tervalis {
 
+// True when the file at `path` lies on a file system that is watched.
+bool on_watched_file_system(const std::string& path);
+
 // Names one watch; 0 names none.
 using change_watch_number = unsigned long;
 

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -190,6 +189,11 @@ TEST(ExclusionChanges, the_test_after_a_change_uses_the_new_list) {
       SCOPED_TRACE(std::string(each.what) + (watched ? ", watched" : ", not watched"));
       section_run run;
       unwatched_folder ramfs(run.folder.file("ramfs"));
+      if (watched && !on_watched_file_system(run.folder.path())) {
+        // The temporary folders are not watched here: the rows below use
+        // the comparison of the file's status.
+        continue;
+      }
       if (!watched) {
         if (!ramfs.mounted()) GTEST_SKIP() << "mounting a ramfs needs root";
         run.exclusion_file = run.folder.file("ramfs/LEAVE.OUT");

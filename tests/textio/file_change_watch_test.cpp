@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,12 +17,7 @@ using testing::write_file;
 
 // Whether the temporary folders lie on a file system that is watched; on
 // another one no watch starts, and the callers compare the file's status.
-bool folders_are_watchable(const temporary_folder& folder) {
-  struct statfs file_system;
-  if (::statfs(folder.path().c_str(), &file_system) != 0) return false;
-  return file_system.f_type == 0xEF53 || file_system.f_type == 0x01021994 || file_system.f_type == 0x58465342 ||
-         file_system.f_type == 0x9123683E;
-}
+bool folders_are_watchable(const temporary_folder& folder) { return on_watched_file_system(folder.path()); }
 
 TEST(FileChangeWatch, NoticesEveryChangeToTheFileAndNothingElse) {
   struct row {

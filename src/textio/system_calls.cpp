@@ -1,5 +1,6 @@
 #include "textio/system_calls.h"
 
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
 
@@ -160,6 +161,11 @@ int control_file(int descriptor, int command, int argument) {
 int control_file(int descriptor, int command, void* argument) {
   if (fault_now()) return -1;
   return ::fcntl(descriptor, command, argument);
+}
+
+int lock_file(int descriptor, int operation) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::flock(descriptor, operation); });
 }
 
 DIR* open_directory(const char* path) {

@@ -1,0 +1,40 @@
+// Holding files against other runs for as long as this run lasts.
+//
+// Two runs on the same configuration, or on one report, would interleave
+// their writes. A run therefore takes an exclusive advisory lock (flock) on
+// those files; a second run waits for the first. The lock creates no file
+// and changes none: it lives in the kernel and goes with the process.
+#ifndef TERVALIS_TEXTIO_EXCLUSIVE_LOCK_H
+#define TERVALIS_TEXTIO_EXCLUSIVE_LOCK_H
+
+#include <chrono>
+#include <vector>
+
+namespace tervalis {
+
+// How long a run waits for another run to let go of its files.
+inline constexpr std::chrono::milliseconds run_lock_wait = std::chrono::seconds(60);
+
+class held_locks {
+ public:
+  held_locks() = default;
+  ~held_locks();  // lets go of every lock
+  held_locks(const held_locks&) = delete;
+  held_locks& operator=(const held_locks&) = delete;
+
+  // Takes an exclusive lock on the open file behind `descriptor`, waiting
+  // at most `most` while another open of the file holds one. A duplicate of
+  // the descriptor is kept, so closing `descriptor` keeps the lock.
+  // Errors: 70 (as DOS answers for a file locked by another program) when
+  // the file is still held after `most`; the numbered error of any other
+  // failure (57 for an I/O error). A file system that cannot lock leaves
+  // the file unlocked without an error: the run then goes on as before.
+  void lock(int descriptor, std::chrono::milliseconds most);
+
+ private:
+  std::vector<int> descriptors_;
+};
+
+}  // namespace tervalis
+
+#endif

@@ -1,0 +1,216 @@
+// Runs that overlap: two on one configuration, two configurations on one
+// report, many failing runs appending to one error log, and another
+// program appending to a file while a run appends to it. Nothing written by
+// any of them may be lost or mixed.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/fault_fixture.h"
+#include "driver/run_fixture.h"
+#include "textio/run_end.h"
+
+namespace tervalis::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough that two runs started together overlap.
+constexpr int net_lines = 20000;
+
+std::vector<std::string> long_net() {
+  const std::vector<std::string> twenty = fixture_lines("net_20.txt");
+  std::vector<std::string> lines;
+  for (int line = 0; line < net_lines; ++line) lines.push_back(twenty[line % twenty.size()]);
+  return lines;
+}
+
+// Five header lines and one newsgroup: the first run appends an empty line.
+std::vector<std::string> six_line_post_log() {
+  std::vector<std::string> lines = standard_post_log;
+  lines.push_back(post_log_row("101", "BOOK TALK", "rec.arts.books", "12"));
+  return lines;
+}
+
+void write_long_run(run_folder& run, const std::string& configuration = "tervalis.cfg") {
+  run.write_lines(configuration, {"NET", "UUPCB.DBF", "LEAVE.OUT", std::to_string(net_lines), "Quorvan Flagship BBS",
+                                  "", "Tervalis.PCB", "Y", "POSTLOG"});
+  run.write_net(long_net());
+  run.write_lines("POSTLOG", six_line_post_log());
+  write_file(run.file("UUPCB.DBF"), complete_run_database());
+  run.write_lines("LEAVE.OUT", {"ALT.TEST"});
+}
+
+std::future<run_result> start_run(const run_folder& run, const std::string& configuration = "tervalis.cfg") {
+  return std::async(std::launch::async, [&run, configuration] { return run.run({configuration}); });
+}
+
+// An exclusive lock on `path` held by this test while the object lives.
+class held_file {
+ public:
+  explicit held_file(const std::string& path) : descriptor_(::open(path.c_str(), O_RDONLY)) {
+    EXPECT_GE(descriptor_, 0);
+    EXPECT_EQ(::flock(descriptor_, LOCK_EX), 0);
+  }
+  ~held_file() { release(); }
+  void release() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+  }
+
+ private:
+  int descriptor_;
+};
+
+TEST(Overlaps, TwoRunsOnOneConfigurationLeaveOneCompleteReportAndOneAppendedLine) {
+  // What one run leaves after another: the second sees seven post-log
+  // lines and appends nothing.
+  run_folder reference;
+  write_long_run(reference);
+  ASSERT_EQ(reference.run().exit_status, exit_completed);
+  ASSERT_EQ(reference.run().exit_status, exit_completed);
+  const std::string expected_report = reference.report();
+  const std::string expected_post_log = crlf_lines(six_line_post_log()) + "\r\n";
+  ASSERT_EQ(read_file(reference.file("POSTLOG")), expected_post_log);
+
+  constexpr int pairs = 50;
+  constexpr int pairs_at_once = 5;
+  for (int first = 0; first < pairs; first += pairs_at_once) {
+    std::vector<std::unique_ptr<run_folder>> folders;
+    std::vector<std::future<run_result>> runs;
+    for (int pair = first; pair < first + pairs_at_once; ++pair) {
+      folders.push_back(std::make_unique<run_folder>());
+      write_long_run(*folders.back());
+    }
+    for (const auto& folder : folders) {
+      runs.push_back(start_run(*folder));
+      runs.push_back(start_run(*folder));
+    }
+    for (std::size_t index = 0; index < folders.size(); ++index) {
+      SCOPED_TRACE("pair " + std::to_string(first + static_cast<int>(index)));
+      for (int run = 0; run < 2; ++run) {
+        const run_result result = runs[2 * index + run].get();
+        EXPECT_EQ(result.exit_status, exit_completed) << result.errors;
+      }
+      EXPECT_TRUE(folders[index]->report() == expected_report) << "the report of two runs is mixed";
+      EXPECT_EQ(read_file(folders[index]->file("POSTLOG")), expected_post_log);
+      EXPECT_EQ(folders[index]->error_log(), "");
+    }
+  }
+}
+
+TEST(Overlaps, ARunWaitsWhileAnotherHoldsItsReport) {
+  run_folder run;
+  write_long_run(run);
+  write_file(run.file("Tervalis.PCB"), old_report);
+  std::future<run_result> waiting;
+  {
+    held_file other_run(run.file("Tervalis.PCB"));
+    waiting = start_run(run);
+    // However long it is given, it neither ends nor touches the report.
+    EXPECT_EQ(waiting.wait_for(1500ms), std::future_status::timeout);
+    EXPECT_EQ(run.report(), old_report);
+  }
+  const run_result result = waiting.get();
+  EXPECT_EQ(result.exit_status, exit_completed) << result.errors;
+  run_folder reference;
+  write_long_run(reference);
+  ASSERT_EQ(reference.run().exit_status, exit_completed);
+  EXPECT_TRUE(run.report() == reference.report());
+}
+
+TEST(Overlaps, ARunWhoseConfigurationStaysHeldFailsWith70AfterAMinuteAndTouchesNothing) {
+  run_folder run;
+  write_long_run(run);
+  write_file(run.file("Tervalis.PCB"), old_report);
+  held_file other_run(run.file("tervalis.cfg"));
+  const auto started = std::chrono::steady_clock::now();
+  const run_result result = run.run();
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 59s);
+  EXPECT_EQ(result.exit_status, exit_failed);
+  EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
+  EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
+  EXPECT_EQ(run.report(), old_report);
+  EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
+}
+
+// Each run its own configuration (so no lock holds them apart), all with a
+// missing NET file, all appending to the one error log.
+void write_failing_runs(run_folder& run, int count) {
+  run.write_standard_post_log();
+  for (int index = 0; index < count; ++index) {
+    run.write_lines("run" + std::to_string(index) + ".cfg",
+                    {"MISSING", "UUPCB.DBF", "LEAVE.OUT", "12", "", "", "Tervalis.PCB", "Y", "POSTLOG"});
+  }
+}
+
+void run_failing_runs(const run_folder& run, int count, int at_once) {
+  std::atomic<int> next{0};
+  std::vector<std::thread> workers;
+  for (int worker = 0; worker < at_once; ++worker) {
+    workers.emplace_back([&] {
+      for (int index; (index = next++) < count;) run.run({"run" + std::to_string(index) + ".cfg"});
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
+TEST(Overlaps, FailingRunsInParallelKeepEveryErrorLogLine) {
+  constexpr int runs = 200;
+  run_folder run;
+  write_failing_runs(run, runs);
+  run_failing_runs(run, runs, 16);
+  std::string expected;
+  for (int index = 0; index < runs; ++index) expected += pinned_log_line(log_text_for(53));
+  EXPECT_EQ(run.error_log().size(), expected.size());
+  EXPECT_TRUE(run.error_log() == expected) << "error log lines were lost or overwritten";
+}
+
+TEST(Overlaps, LinesAnotherProgramAppendsMeanwhileAllSurvive) {
+  constexpr int runs = 100;
+  run_folder run;
+  write_failing_runs(run, runs);
+  std::atomic<bool> done{false};
+  int appended = 0;
+  std::thread appender([&] {
+    const int log = ::open(run.file("Tervalis.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(log, 0);
+    while (!done.load()) {
+      const std::string line = "appended by another program " + std::to_string(appended) + "\r\n";
+      ASSERT_EQ(::write(log, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+      ++appended;
+      std::this_thread::sleep_for(100us);
+    }
+    ::close(log);
+  });
+  run_failing_runs(run, runs, 8);
+  done.store(true);
+  appender.join();
+
+  const std::string log = run.error_log();
+  std::multiset<std::string> lines;
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = log.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "a line without its end";
+    lines.insert(log.substr(start, end + 2 - start));
+    start = end + 2;
+  }
+  EXPECT_EQ(lines.count(pinned_log_line(log_text_for(53))), static_cast<std::size_t>(runs));
+  for (int index = 0; index < appended; ++index) {
+    EXPECT_EQ(lines.count("appended by another program " + std::to_string(index) + "\r\n"), 1u) << index;
+  }
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(runs + appended));
+}
+
+}  // namespace
+}  // namespace tervalis::testing

@@ -8,6 +8,9 @@ namespace tervalis {
 void read_configuration(run_context& context, const std::string& path) {
   channel_table& files = context.files;
   files.open(path, configuration_channel, open_mode::reading);
+  // Another run on this configuration goes first: its report, post log and
+  // error log line stay whole.
+  files.hold_for_the_run(configuration_channel, run_lock_wait);
   for (std::size_t index = 0; index < context.config.lines.size(); ++index) {
     context.config.lines[index] = files.read_line(configuration_channel);
     // y and n select like Y and N.

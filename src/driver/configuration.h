@@ -24,10 +24,12 @@ struct configuration {
 
 struct run_context;
 
-// Opens `path` for reading on channel 1, reads lines 1 to 9 into the run
-// context's configuration, upper-cases line 8 and closes channel 1.
-// Errors: those of opening (53 for a missing file), 62 for fewer than nine
-// lines.
+// Opens `path` for reading on channel 1, holds it against other runs for
+// the rest of the run (channels.h, hold_for_the_run), reads lines 1 to 9
+// into the run context's configuration, upper-cases line 8 and closes
+// channel 1. Errors: those of opening (53 for a missing file), 70 when
+// another run holds the file for longer than a minute, 62 for fewer than
+// nine lines.
 void read_configuration(run_context& context, const std::string& path);
 
 }  // namespace tervalis

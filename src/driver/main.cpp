@@ -1,5 +1,5 @@
 // Program entry: takes the command text, sets up the screen's renderer and
-// runs; the exit status tells how the run ended.
+// the signal watch, and runs; the exit status tells how the run ended.
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -12,6 +12,21 @@
 #include "version.h"
 #include "terminal/standard_error.h"
 #include "terminal/terminal.h"
+#include "textio/interruption.h"
+
+namespace {
+
+// What an interrupted run tells on standard error: only this line, as the
+// run's other lines may be half made by then.
+tervalis::standard_error_lines interruption_note(const tervalis::run_context& context, int signal) {
+  std::string note = "interrupted by " + std::string(tervalis::signal_name(signal));
+  if (context.report_incomplete.load()) note += "; the report \"" + context.config.report_file() + "\" is incomplete";
+  tervalis::standard_error_lines lines;
+  lines.add_diagnostic(note);
+  return lines;
+}
+
+}  // namespace
 
 int main(int argument_count, char** arguments) {
   using namespace tervalis;
@@ -29,10 +44,18 @@ int main(int argument_count, char** arguments) {
     std::fwrite(help.data(), 1, help.size(), stdout);
     return std::fflush(stdout) == 0 ? exit_completed : exit_failed;
   }
+  // Before any thread starts, so that every thread keeps them blocked.
+  const blocked_interruptions blocked;
   run_context context;
   context.typed_configuration_name = command_tail(argument_count, arguments);
   const terminal_settings screen_terminal = settings_for_standard_output();
   terminal_renderer renderer(context.display, screen_terminal);
+  const interruption_watch watch(
+      blocked, {[&](int signal) {
+                  renderer.suspend();
+                  write_standard_error(interruption_note(context, signal), place_standard_error(screen_terminal.live));
+                },
+                [&] { renderer.suspend(); }, [&] { renderer.resume(); }});
   const int status = execute_run(context, command);
   renderer.finish();
   // After the screen's final draw, so that nothing is drawn over them.

@@ -2,11 +2,13 @@
 
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "driver/configuration.h"
 #include "driver/exit_status.h"
 #include "driver/net_file_count.h"
+#include "driver/report_collision.h"
 #include "driver/run_diagnostics.h"
 #include "errors/error_trap.h"
 #include "report/layout.h"
@@ -141,11 +143,22 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   const std::int32_t skip = start_near_first_listed_line(files, net_channel, net_count,
                                                          lines_to_skip(context, net_count.lines, entries));
 
+  // Emptying the report must not destroy one of the inputs; the NET file,
+  // open on channel 1, is refused by the opening itself.
+  if (const std::optional<report_collision> collision = input_the_report_would_overwrite(config, configuration_path)) {
+    error_context where = configured_file(context, 7);
+    where.resolved_path = collision->report_path;
+    where.broken_rule = "it is " + collision->input + ", which emptying the report would destroy";
+    throw dos_error(file_already_open, std::move(where));
+  }
   // From here on the report has lost its old content. The NET file is the
   // one file open then.
   explaining([&] { files.open(config.report_file(), mail_run_report_channel, open_mode::writing); },
              [](const dos_error& failure) { return failure.number() == file_already_open; },
              [](const std::string&) { return "it is the NET file (configuration line 1), which is open for reading"; });
+  // A run on another configuration naming this report goes first.
+  files.hold_for_the_run(mail_run_report_channel, run_lock_wait);
+  context.report_incomplete.store(true);
   files.close(mail_run_report_channel);
   report_header_message(display, config.report_file());
 
@@ -181,6 +194,7 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   files.write_line(footer_channel, "");
   files.write_line(footer_channel, footer_line());
   files.close_all();
+  context.report_incomplete.store(false);
   display.place_cursor(22, 1);
 }
 

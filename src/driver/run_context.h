@@ -7,6 +7,9 @@
 #ifndef TERVALIS_DRIVER_RUN_CONTEXT_H
 #define TERVALIS_DRIVER_RUN_CONTEXT_H
 
+#include <atomic>
+#include <string>
+
 #include "driver/configuration.h"
 #include "report/exclusion.h"
 #include "terminal/standard_error.h"
@@ -25,6 +28,10 @@ struct run_context : machine {
   int channel_one_line = 0;
   // What standard error gets when the run ends (driver/run_diagnostics.h).
   standard_error_lines messages;
+  // Set once the report has lost its old content, cleared when the run
+  // completes: an interrupted run then tells that the report is incomplete.
+  // Read by the signal watch's thread.
+  std::atomic<bool> report_incomplete{false};
 };
 
 // The channels the driver opens and hands to the sections.

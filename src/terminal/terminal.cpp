@@ -1,5 +1,6 @@
 #include "terminal/terminal.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -112,7 +113,7 @@ struct terminal_renderer::state {
       : model(model), settings(settings), output(output) {}
 
   screen& model;
-  const terminal_settings settings;
+  terminal_settings settings;  // the size is read again after a resize
   const int output;
   bool attached = false;
   bool finished = false;
@@ -129,8 +130,12 @@ struct terminal_renderer::state {
   std::string out;                         // reused, so drawing allocates once
 
   // The ticker thread raises `tick` every redraw period; a change arriving
-  // with the tick raised is drawn at once. The model is only ever touched by
-  // the thread that changes it.
+  // with the tick raised is drawn at once, and a change not drawn by the
+  // next tick is drawn by the ticker, so that the screen is up to date even
+  // while the run waits on a slow input. The model changes and every draw
+  // happen with model_guard held.
+  std::mutex model_guard;
+  bool suspended = false;  // the signal watch holds model_guard
   std::atomic<bool> tick{true};
   std::thread ticker;
   std::mutex ticker_mutex;
@@ -164,28 +169,28 @@ struct terminal_renderer::state {
     }
     out.reserve(64 * 1024);
     emit(clear_terminal);
-    screen::change_observer observer = on_change_with_ticker;
+    model.set_observer(on_change_with_ticker, this, &model_guard);
+    attached = true;
     try {
       ticker = std::thread([this] { run_ticker(); });
     } catch (const std::system_error&) {
-      observer = on_change_counted;
+      model.set_observer(on_change_counted, this);
     }
-    model.set_observer(observer, this);
-    attached = true;
   }
 
   void run_ticker() {
     std::unique_lock<std::mutex> lock(ticker_mutex);
     while (!ticker_wakeup.wait_for(lock, redraw_period, [this] { return ticker_stop; })) {
-      tick.store(true, std::memory_order_relaxed);
+      const std::lock_guard<std::mutex> drawing(model_guard);
+      if (changed) {
+        draw(false);
+      } else {
+        tick.store(true, std::memory_order_relaxed);
+      }
     }
   }
 
   void stop() {
-    if (attached) {
-      model.set_observer(nullptr, nullptr);
-      attached = false;
-    }
     if (ticker.joinable()) {
       {
         std::lock_guard<std::mutex> lock(ticker_mutex);
@@ -194,6 +199,34 @@ struct terminal_renderer::state {
       ticker_wakeup.notify_one();
       ticker.join();
     }
+    if (attached) {
+      model.set_observer(nullptr, nullptr);
+      attached = false;
+    }
+  }
+
+  // Takes model_guard, waiting at most about two seconds for a draw in
+  // progress: a draw blocked on a terminal that takes nothing must not keep
+  // a signal from ending the process.
+  bool take_guard_in_time() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      if (model_guard.try_lock()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  // Clears the terminal, reads its size again and draws every cell.
+  void repaint() {
+    winsize size{};
+    if (::ioctl(output, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      settings.rows = size.ws_row;
+      settings.columns = size.ws_col;
+    }
+    drawn_once = false;
+    drawn_cursor_row = 0;
+    emit(clear_terminal);
+    draw(true);
   }
 
   void emit(std::string_view bytes) {
@@ -259,18 +292,40 @@ terminal_renderer::terminal_renderer(screen& model, terminal_settings settings, 
 terminal_renderer::~terminal_renderer() { state_->stop(); }
 
 void terminal_renderer::refresh() {
-  if (state_->settings.live && !state_->finished && state_->changed) state_->draw(false);
+  if (!state_->settings.live) return;
+  const std::lock_guard<std::mutex> drawing(state_->model_guard);
+  if (!state_->finished && state_->changed) state_->draw(false);
 }
 
 void terminal_renderer::finish() {
   if (state_->finished) return;
   state_->stop();
+  const std::lock_guard<std::mutex> drawing(state_->model_guard);
   state_->finished = true;
   if (state_->settings.live) {
     state_->draw(true);
   } else {
     state_->emit(screen_as_text(state_->model));
   }
+}
+
+void terminal_renderer::suspend() {
+  state& self = *state_;
+  if (!self.settings.live || self.suspended || !self.take_guard_in_time()) return;
+  self.suspended = true;
+  // CAN ends any escape sequence the terminal may still be in the middle of.
+  constexpr std::string_view restore = "\x18\x1b[0m\x1b[?7h";
+  pollfd room{self.output, POLLOUT, 0};
+  if (!self.failed && ::poll(&room, 1, 1000) > 0) write_all(self.output, restore);
+}
+
+void terminal_renderer::resume() {
+  state& self = *state_;
+  if (!self.settings.live) return;
+  if (!self.suspended && !self.take_guard_in_time()) return;
+  self.suspended = false;
+  self.repaint();
+  self.model_guard.unlock();
 }
 
 std::string screen_as_text(const screen& model) {

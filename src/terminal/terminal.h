@@ -56,6 +56,16 @@ class terminal_renderer {
   // the run; later changes are not drawn.
   void finish();
 
+  // For the signal watch (textio/interruption.h), from its own thread.
+  // suspend() waits (about two seconds at most) for a draw in progress to
+  // end, writes CAN, an attribute reset and autowrap on, and holds every
+  // later draw back; a draw that does not end in time is left alone and
+  // nothing is written. resume() (after a suspend or on its own) reads the
+  // terminal's size again, clears it and draws every cell anew, then lets
+  // draws go on. Neither does anything when not live.
+  void suspend();
+  void resume();
+
  private:
   struct state;
   std::unique_ptr<state> state_;

@@ -30,8 +30,12 @@ void position_for_appending(const channel& file, off_t size) {
     tail_length += static_cast<std::size_t>(got);
   }
   const void* mark = std::memchr(tail, end_of_file_mark, tail_length);
-  off_t position = mark == nullptr ? tail_start + static_cast<off_t>(tail_length)
-                                   : tail_start + (static_cast<const char*>(mark) - tail);
+  // Without a mark the file was opened to write at its end, whatever
+  // others append meanwhile.
+  if (mark == nullptr) return;
+  // Writing over the mark needs a position of its own.
+  if (system_calls::control_file(file.descriptor, F_SETFL, 0) < 0) raise_errno(errno);
+  const off_t position = tail_start + (static_cast<const char*>(mark) - tail);
   if (system_calls::seek_file(file.descriptor, position, SEEK_SET) < 0) raise_errno(errno);
 }
 

@@ -102,10 +102,10 @@ inline off_t next_byte_offset(const channel& file) {
   return file.stored_end_offset - static_cast<off_t>(file.stored_end - file.next);
 }
 
-// Positions a file opened for appending: at the first byte 26 among its
-// last 128 bytes, so that text added after an old end-of-file mark is not
-// hidden behind it, or at its end. Raises the numbered error of a failed
-// seek or read.
+// Positions a file opened for appending (with O_APPEND): at the first byte
+// 26 among its last 128 bytes, so that text added after an old end-of-file
+// mark is not hidden behind it (O_APPEND then goes), or else at its end at
+// every write. Raises the numbered error of a failed seek, read or fcntl.
 void position_for_appending(const channel& file, off_t size);
 
 }  // namespace tervalis

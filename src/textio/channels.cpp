@@ -83,11 +83,16 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
   if (channels_[number]) raise_error(file_already_open, "channel " + std::to_string(number) + " is open already");
   posix_path = resolve_dos_path(path);
 
-  int flags = O_CLOEXEC;
+  // A terminal named as a data file never becomes this run's controlling
+  // terminal.
+  int flags = O_CLOEXEC | O_NOCTTY;
   switch (mode) {
     case open_mode::reading: flags |= O_RDONLY; break;
     case open_mode::writing: flags |= O_WRONLY | O_CREAT; break;
-    case open_mode::appending: flags |= O_RDWR | O_CREAT; break;
+    // Every write lands at the end as it then is, so that lines another
+    // program appends meanwhile are not overwritten; positioning for an old
+    // end-of-file mark turns this off.
+    case open_mode::appending: flags |= O_RDWR | O_CREAT | O_APPEND; break;
   }
   int descriptor = system_calls::open_file(posix_path.c_str(), flags, 0666);
   if (descriptor < 0) {
@@ -106,6 +111,11 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
     }
     // Linux opens a directory for reading; DOS refuses it.
     if (facts->is_directory) raise_system_error(path_file_access_error, EISDIR);
+    // Data bytes written to a terminal would reach it raw, escape sequences
+    // included: DOS's CON is not a file for the report.
+    if (mode != open_mode::reading && !facts->is_regular_file && system_calls::is_terminal(descriptor)) {
+      raise_error(path_file_access_error, "it is a terminal, which would get the data bytes raw");
+    }
     opened->identity = facts->identity;
     opened->regular_file = facts->is_regular_file;
     opened->facts_at_open = *facts;
@@ -278,6 +288,20 @@ void channel_table::write_line(int number, std::string_view text) {
   };
   put(text);
   put("\r\n");
+}
+
+void channel_table::hold_for_the_run(int number, std::chrono::milliseconds most) {
+  channel& file = open_channel(channels_, number);
+  if (!file.regular_file) return;
+  try {
+    locks_.lock(file.descriptor, most);
+  } catch (const dos_error&) {
+    // Nothing of this run may reach a file another run is writing.
+    file.cut_pending = false;
+    file.output_fill = 0;
+    close(number);
+    throw;
+  }
 }
 
 bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }

@@ -22,6 +22,7 @@
 #define TERVALIS_TEXTIO_CHANNELS_H
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@
 
 #include "textio/file_identity.h"
 #include "textio/line_marks.h"
+#include "textio/exclusive_lock.h"
 
 namespace tervalis {
 
@@ -59,7 +61,9 @@ class channel_table {
   // system. Reading starts at the first byte. Writing discards the old
   // content (the file is cut at the first write to disk or at the close) and
   // creates a missing file. Appending creates a missing file and writes from
-  // the first byte 26 among the file's last 128 bytes, or from the end.
+  // the first byte 26 among the file's last 128 bytes, or else at the end
+  // as it is at each write (what others append meanwhile is kept). Writing
+  // or appending to a terminal: 75.
   void open(std::string_view path, int channel, open_mode mode);
 
   // Flushes, closes and frees the channel; a channel not open: nothing.
@@ -113,6 +117,13 @@ class channel_table {
   // The text and CR LF. 54 on a channel open for reading; 52 when not open.
   void write_line(int channel, std::string_view text);
 
+  // Keeps other runs off the file open on `channel` for as long as this
+  // table lives: an exclusive advisory lock (exclusive_lock.h), waited for
+  // at most `most`; only a regular file is locked. 70 when another run still
+  // holds it after `most`; the channel is then closed without any effect
+  // (the pending discarding of an old content is dropped).
+  void hold_for_the_run(int channel, std::chrono::milliseconds most);
+
   bool is_open(int channel) const;
 
   // Adds to the context of a failure that struck on `channel` after its
@@ -140,6 +151,7 @@ class channel_table {
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::vector<line_end_notice> line_end_notices_;
+  held_locks locks_;
 };
 
 }  // namespace tervalis

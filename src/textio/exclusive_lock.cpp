@@ -1,26 +1,15 @@
 #include "textio/exclusive_lock.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <thread>
 
-#include "errors/dos_error.h"
-#include "textio/dos_path.h"
+#include "textio/dos_error.h"
 #include "textio/system_calls.h"
 
 namespace tervalis {
-
-namespace {
-
-// Errors that mean the file system keeps no locks, not that locking failed.
-bool locks_unsupported(int error_code) {
-  return error_code == ENOLCK || error_code == EINVAL || error_code == EOPNOTSUPP;
-}
-
-}  // namespace
 
 held_locks::~held_locks() {
   for (int descriptor : descriptors_) system_calls::close_file(descriptor);
@@ -28,7 +17,8 @@ held_locks::~held_locks() {
 
 void held_locks::lock(int descriptor, std::chrono::milliseconds most) {
   const int kept = system_calls::control_file(descriptor, F_DUPFD_CLOEXEC, 0);
-  if (kept < 0) raise_error(dos_error_for_errno(errno, false));
+  // Without a second descriptor there is no lock to keep; the run goes on.
+  if (kept < 0) return;
   const auto deadline = std::chrono::steady_clock::now() + most;
   // Short pauses first: the other run is often about to end.
   std::chrono::milliseconds pause(2);
@@ -37,11 +27,11 @@ void held_locks::lock(int descriptor, std::chrono::milliseconds most) {
       descriptors_.push_back(kept);
       return;
     }
-    const int error_code = errno;
-    if (error_code != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+    const bool held_elsewhere = errno == EWOULDBLOCK;
+    if (!held_elsewhere || std::chrono::steady_clock::now() >= deadline) {
       system_calls::close_file(kept);
-      if (locks_unsupported(error_code)) return;
-      raise_error(error_code == EWOULDBLOCK ? permission_denied : dos_error_for_errno(error_code, false));
+      if (held_elsewhere) raise_error(permission_denied);
+      return;
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));

@@ -26,9 +26,9 @@ class held_locks {
   // at most `most` while another open of the file holds one. A duplicate of
   // the descriptor is kept, so closing `descriptor` keeps the lock.
   // Errors: 70 (as DOS answers for a file locked by another program) when
-  // the file is still held after `most`; the numbered error of any other
-  // failure (57 for an I/O error). A file system that cannot lock leaves
-  // the file unlocked without an error: the run then goes on as before.
+  // the file is still held after `most`. Any other failure (a file system
+  // that keeps no locks, an I/O error) leaves the file unlocked without an
+  // error: the run then goes on as it would without the lock.
   void lock(int descriptor, std::chrono::milliseconds most);
 
  private:

@@ -72,6 +72,8 @@ void interruption_watch::watch() {
     if (signal == SIGTSTP) {
       if (hooks_.before_stopping) hooks_.before_stopping();
       act_as_usual(signal);  // returns once the process is continued
+      // Drawn anew here too: a SIGCONT the caller ignores never arrives.
+      if (hooks_.after_change_of_terminal) hooks_.after_change_of_terminal();
       continue;
     }
     // SIGCONT or SIGWINCH.

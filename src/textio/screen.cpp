@@ -30,6 +30,7 @@ std::uint8_t attribute_for(int foreground, int background) {
 screen::screen() { cells_.fill(screen_cell{}); }
 
 void screen::clear() {
+  const auto held = hold();
   std::fill_n(cells_.begin(), scrolling_rows * screen_columns, screen_cell{' ', attribute_});
   cursor_row_ = 1;
   cursor_column_ = 1;
@@ -40,6 +41,7 @@ void screen::place_cursor(int row, int column) {
   if (row < 1 || row > screen_rows || column < 1 || column > screen_columns) {
     raise_error(illegal_function_call);
   }
+  const auto held = hold();
   cursor_row_ = row;
   cursor_column_ = column;
   notify();
@@ -55,6 +57,7 @@ void screen::set_colours(int foreground, int background) {
 }
 
 void screen::show_text(std::string_view text, bool end_the_line) {
+  const auto held = hold();
   // A text that does not fit on the rest of the row starts on the next one.
   if (cursor_column_ != 1 &&
       text.size() > static_cast<std::size_t>(screen_columns + 1 - cursor_column_)) {
@@ -72,6 +75,7 @@ void screen::show_number(std::int64_t value) {
 }
 
 void screen::end_line() {
+  const auto held = hold();
   write_byte(carriage_return);
   notify();
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string_view>
 
@@ -80,11 +81,15 @@ class screen {
   std::uint8_t attribute() const { return attribute_; }
 
   // Called after every operation that changed a cell or the cursor. The
-  // renderer uses it to decide when to draw; it must be cheap.
+  // renderer uses it to decide when to draw; it must be cheap. With a
+  // `guard`, every operation that changes cells or the cursor holds it,
+  // the observer's call included, so that another thread holding it reads
+  // a screen no operation is half way through.
   using change_observer = void (*)(void* context);
-  void set_observer(change_observer observer, void* context) {
+  void set_observer(change_observer observer, void* context, std::mutex* guard = nullptr) {
     observer_ = observer;
     observer_context_ = context;
+    guard_ = guard;
   }
 
  private:
@@ -92,6 +97,9 @@ class screen {
   void scroll_up();
   void notify() {
     if (observer_ != nullptr) observer_(observer_context_);
+  }
+  std::unique_lock<std::mutex> hold() {
+    return guard_ != nullptr ? std::unique_lock<std::mutex>(*guard_) : std::unique_lock<std::mutex>();
   }
 
   std::array<screen_cell, screen_rows * screen_columns> cells_;
@@ -102,6 +110,7 @@ class screen {
   std::uint8_t attribute_ = 7;
   change_observer observer_ = nullptr;
   void* observer_context_ = nullptr;
+  std::mutex* guard_ = nullptr;
 };
 
 }  // namespace tervalis

@@ -163,6 +163,11 @@ int control_file(int descriptor, int command, void* argument) {
   return ::fcntl(descriptor, command, argument);
 }
 
+bool is_terminal(int descriptor) {
+  if (fault_now()) return false;
+  return ::isatty(descriptor) == 1;
+}
+
 int lock_file(int descriptor, int operation) {
   if (fault_now()) return -1;
   return retried_on_interrupt([&] { return ::flock(descriptor, operation); });

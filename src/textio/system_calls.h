@@ -46,6 +46,8 @@ int path_status(const char* path, struct stat* information);
 int link_status(const char* path, struct stat* information);
 // As fcntl(2) with an integer argument.
 int control_file(int descriptor, int command, int argument = 0);
+// As isatty(3): true for a terminal.
+bool is_terminal(int descriptor);
 // As flock(2) (LOCK_EX, LOCK_NB, LOCK_UN); retried on EINTR.
 int lock_file(int descriptor, int operation);
 // As opendir(3), readdir(3) and closedir(3); a failing read_directory

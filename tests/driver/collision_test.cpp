@@ -19,7 +19,7 @@
 
 #include "driver/fault_fixture.h"
 #include "driver/run_fixture.h"
-#include "textio/run_end.h"
+#include "driver/exit_status.h"
 
 namespace tervalis::testing {
 namespace {
@@ -44,13 +44,10 @@ std::string changed_inputs(const std::map<std::string, std::string>& before, con
 // The run under the pinned clock, stopped after two minutes and unable to
 // write files beyond 8 MiB: the faults tested here once filled the disk.
 run_result bounded_run(const run_folder& run) {
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::string sanitizer_options =
-      (sanitizer != nullptr ? std::string(sanitizer) + ":" : "") + "verify_asan_link_order=0";
-  return run_program("/bin/sh",
-                     {"-c", "ulimit -f 16384 && exec /usr/bin/timeout -s KILL 120 \"$@\"", "sh", faketime_program,
-                      "-f", pinned_time, tervalis_binary(), "tervalis.cfg"},
-                     run.folder().path(), {{"ASAN_OPTIONS", sanitizer_options}});
+  std::vector<std::string> command = {"-c", "ulimit -f 16384 && exec /usr/bin/timeout 120 \"$@\"", "sh"};
+  for (const std::string& word : frozen_clock_command(pinned_time)) command.push_back(word);
+  command.insert(command.end(), {tervalis_binary(), "tervalis.cfg"});
+  return run_program("/bin/sh", command, run.folder().path());
 }
 
 struct collision_case {

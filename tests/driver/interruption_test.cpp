@@ -170,7 +170,7 @@ TEST(LiveScreen, ShowsTheOpeningPanelsWhileTheRunWaitsOnItsNetFile) {
   SKIP_WITHOUT_TMUX();
   const terminal_screen expected = undisturbed_final_screen();
   waiting_run run("NET");
-  tmux_session session(tervalis_binary(), {"tervalis.cfg"}, run.folder().folder().path(), {}, after_text);
+  tmux_session session(tervalis_binary(), {"tervalis.cfg"}, run.folder().folder().path());
   EXPECT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }))
       << "the panels the screen model holds were not drawn while the run waited";
   run.feed(session.program_id(), 2);
@@ -182,7 +182,7 @@ TEST(LiveScreen, AfterTheWindowShrinksAndGrowsTheScreenIsWhole) {
   SKIP_WITHOUT_TMUX();
   const terminal_screen expected = undisturbed_final_screen();
   waiting_run run("NET");
-  tmux_session session(tervalis_binary(), {"tervalis.cfg"}, run.folder().folder().path(), {}, after_text);
+  tmux_session session(tervalis_binary(), {"tervalis.cfg"}, run.folder().folder().path());
   ASSERT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }));
   session.resize(12, 40);
   // The smaller window shows the top left of the screen, nothing else.
@@ -191,7 +191,8 @@ TEST(LiveScreen, AfterTheWindowShrinksAndGrowsTheScreenIsWhole) {
            seen.text(12, 1, 40) == expected.text(12, 1, 40);
   })) << "the smaller window was not drawn anew";
   session.resize(25, 80);
-  ASSERT_TRUE(session.wait_for_screen([](const terminal_screen& seen) { return seen.cells.size() == 25; }));
+  EXPECT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }))
+      << "the grown window was not drawn anew";
   run.feed(session.program_id(), 2);
   EXPECT_EQ(session.wait_for_exit(), 0);
   EXPECT_EQ(differences(session.still_screen(), expected), "");
@@ -201,7 +202,10 @@ TEST(LiveScreen, AfterAStopAndContinueTheScreenIsWhole) {
   SKIP_WITHOUT_TMUX();
   const terminal_screen expected = undisturbed_final_screen();
   waiting_run run("NET");
-  tmux_session session(tervalis_binary(), {"tervalis.cfg"}, run.folder().folder().path(), {}, after_text);
+  // In a process group of its own, as a shell's job is: the stop signal
+  // of a terminal does not stop an orphaned group.
+  tmux_session session("/usr/bin/perl", {"-e", "setpgrp(0, 0); exec @ARGV or die", tervalis_binary(), "tervalis.cfg"},
+                       run.folder().folder().path());
   ASSERT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }));
   ::kill(session.program_id(), SIGTSTP);
   ASSERT_TRUE(wait_until_stopped(session.program_id()));
@@ -216,11 +220,11 @@ TEST(LiveScreen, AfterAStopAndContinueTheScreenIsWhole) {
 
 TEST(Interruptions, AnInterruptedRunLeavesTheTerminalNormalAndSaysTheReportIsIncomplete) {
   SKIP_WITHOUT_TMUX();
-  // The run waits in the posting statistics, after the report was emptied.
+  // The run waits for the exclusion file, after the report was emptied.
   waiting_run run("LEAVE.OUT");
   tmux_session session(tervalis_binary(), {"tervalis.cfg"}, run.folder().folder().path(), {}, after_text);
   ASSERT_TRUE(session.wait_for_screen(
-      [](const terminal_screen& seen) { return seen.text(7, 4, 26) == "Busy with posting entry"; }));
+      [](const terminal_screen& seen) { return seen.text(9, 4, 16) == "All done ! - "; }));
   ::kill(session.program_id(), SIGINT);
   EXPECT_EQ(session.wait_for_exit(), 128 + SIGINT);
   expect_terminal_left_normal(session);
@@ -232,7 +236,7 @@ TEST(Interruptions, ASignalTheCallerIgnoresStaysIgnored) {
   const terminal_screen expected = undisturbed_final_screen();
   waiting_run run("NET");
   tmux_session session("/bin/sh", {"-c", "trap '' INT && exec \"$0\" tervalis.cfg", tervalis_binary()},
-                       run.folder().folder().path(), {}, after_text);
+                       run.folder().folder().path());
   ASSERT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }));
   ::kill(session.program_id(), SIGINT);
   run.feed(session.program_id(), 2);

@@ -18,7 +18,7 @@
 
 #include "driver/fault_fixture.h"
 #include "driver/run_fixture.h"
-#include "textio/run_end.h"
+#include "driver/exit_status.h"
 
 namespace tervalis::testing {
 namespace {
@@ -38,7 +38,7 @@ std::vector<std::string> long_net() {
 // Five header lines and one newsgroup: the first run appends an empty line.
 std::vector<std::string> six_line_post_log() {
   std::vector<std::string> lines = standard_post_log;
-  lines.push_back(post_log_row("101", "BOOK TALK", "rec.arts.books", "12"));
+  lines.push_back(post_log_line("  101", "BOOK TALK", "rec.arts.books", "12"));
   return lines;
 }
 
@@ -55,10 +55,11 @@ std::future<run_result> start_run(const run_folder& run, const std::string& conf
   return std::async(std::launch::async, [&run, configuration] { return run.run({configuration}); });
 }
 
-// An exclusive lock on `path` held by this test while the object lives.
+// An exclusive lock on `path` held by this test while the object lives (as
+// another run holds it); not inherited by the runs this test starts.
 class held_file {
  public:
-  explicit held_file(const std::string& path) : descriptor_(::open(path.c_str(), O_RDONLY)) {
+  explicit held_file(const std::string& path) : descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     EXPECT_GE(descriptor_, 0);
     EXPECT_EQ(::flock(descriptor_, LOCK_EX), 0);
   }

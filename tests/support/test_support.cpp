@@ -158,7 +158,8 @@ run_result run_with_frozen_clock(const std::string& moment, const std::string& p
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
   const std::string sanitizer_options =
       (sanitizer != nullptr ? std::string(sanitizer) + ":" : "") + "verify_asan_link_order=0";
-  return run_program(clock_program, command, directory, {{"ASAN_OPTIONS", sanitizer_options}});
+  return run_program(clock_program, command, directory,
+                     {{"ASAN_OPTIONS", sanitizer_options}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}});
 }
 
 std::string find_program(const std::string& name) {

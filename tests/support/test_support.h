@@ -77,7 +77,8 @@ run_result run_program(const std::string& program, const std::vector<std::string
 std::vector<std::string> frozen_clock_command(const std::string& moment);
 
 // As run_program, with the clock stopped at `moment`; a sanitizer build
-// does not object to the preloaded library.
+// does not object to the preloaded library. The monotonic clock keeps
+// running, so that waits measured on it (a run waiting for another) end.
 run_result run_with_frozen_clock(const std::string& moment, const std::string& program,
                                  const std::vector<std::string>& arguments, const std::string& directory);
 

@@ -107,8 +107,8 @@ bool tmux_session::wait_for_screen(const std::function<bool(const terminal_scree
 }
 
 terminal_screen tmux_session::screen() const {
-  const std::string rows = format("#{window_height}");
-  const std::string columns = format("#{window_width}");
+  const std::string rows = format("#{pane_height}");
+  const std::string columns = format("#{pane_width}");
   terminal_screen parsed = parse_capture(tmux({"capture-pane", "-e", "-p", "-N"}).output,
                                          std::max(1, std::atoi(rows.c_str())), std::max(1, std::atoi(columns.c_str())));
   const std::string cursor = format("#{cursor_x} #{cursor_y}");

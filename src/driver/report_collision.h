@@ -1,0 +1,32 @@
+// The report must not be one of the run's own inputs.
+//
+// The report is emptied and rewritten: were it the configuration file, the
+// database, the exclusion file or the post log, that file would be lost (the post log even read back its own rows until the disk
+// was full). The names are compared by the files they reach after name
+// resolution (dos_path.h), so another case and a hard link count too.
+#ifndef TERVALIS_DRIVER_REPORT_COLLISION_H
+#define TERVALIS_DRIVER_REPORT_COLLISION_H
+
+#include <optional>
+#include <string>
+
+#include "driver/configuration.h"
+
+namespace tervalis {
+
+struct report_collision {
+  std::string report_path;  // the path line 7 resolved to
+  std::string input;        // in words: "the post log (configuration line 9)"
+};
+
+// The input line 7 names, when it names one: the configuration file (by
+// `configuration_path`), the database, the exclusion file or the post log.
+// The NET file is left to the opening of the report, which finds it open.
+// Reads only the status of the files; a name that cannot be resolved or a
+// file that does not exist collides with nothing. Raises nothing.
+std::optional<report_collision> input_the_report_would_overwrite(const configuration& config,
+                                                                 const std::string& configuration_path);
+
+}  // namespace tervalis
+
+#endif

@@ -65,12 +65,14 @@ terminal_screen undisturbed_final_screen() {
 }
 
 // The files of the complete run with `name` a FIFO: the run waits there
-// until feed() writes the file's bytes, once for every opening.
+// until feed() writes the file's bytes to its first opening, after which
+// the name is the file itself again for every later opening.
 class waiting_run {
  public:
   explicit waiting_run(const std::string& name) : name_(name) {
     write_complete_run(run_);
     bytes_ = read_file(run_.file(name));
+    write_file(run_.file(name + ".copy"), bytes_);
     ::unlink(run_.file(name).c_str());
     EXPECT_EQ(::mkfifo(run_.file(name).c_str(), 0644), 0);
   }
@@ -81,47 +83,28 @@ class waiting_run {
 
   const run_folder& folder() const { return run_; }
 
-  // Serves the file's bytes to the next `openings` openings for reading by
-  // process `reader`.
-  void feed(pid_t reader, int openings) {
-    feeder_ = std::thread([this, reader, openings] {
-      for (int opening = 0; opening < openings; ++opening) {
-        // The reader must have closed its last opening: a writer joining
-        // that one would hand it the bytes twice.
-        while (!stopping_.load() && holds_open(reader)) std::this_thread::sleep_for(5ms);
-        // Not blocking: once the test is over nobody may ever open it.
-        int fifo = -1;
-        while (!stopping_.load() && (fifo = ::open(run_.file(name_).c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
-          std::this_thread::sleep_for(5ms);
-        }
-        if (fifo < 0) return;
-        ::fcntl(fifo, F_SETFL, 0);
-        std::size_t done = 0;
-        while (done < bytes_.size()) {
-          const ssize_t written = ::write(fifo, bytes_.data() + done, bytes_.size() - done);
-          if (written <= 0) break;
-          done += static_cast<std::size_t>(written);
-        }
-        ::close(fifo);
+  void feed() {
+    feeder_ = std::thread([this] {
+      // Not blocking: should the run be gone, nobody ever opens it.
+      int fifo = -1;
+      while (!stopping_.load() && (fifo = ::open(run_.file(name_).c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+        std::this_thread::sleep_for(5ms);
       }
+      if (fifo < 0) return;
+      ::fcntl(fifo, F_SETFL, 0);
+      std::size_t done = 0;
+      while (done < bytes_.size()) {
+        const ssize_t written = ::write(fifo, bytes_.data() + done, bytes_.size() - done);
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+      }
+      // Before the reader sees the end, so that its next opening finds the file.
+      ::rename(run_.file(name_ + ".copy").c_str(), run_.file(name_).c_str());
+      ::close(fifo);
     });
   }
 
  private:
-  // Whether process `id` has the FIFO open.
-  bool holds_open(pid_t id) const {
-    struct stat fifo_status;
-    if (::stat(run_.file(name_).c_str(), &fifo_status) != 0) return false;
-    for (int descriptor = 0; descriptor < 64; ++descriptor) {
-      struct stat status;
-      const std::string link = "/proc/" + std::to_string(id) + "/fd/" + std::to_string(descriptor);
-      if (::stat(link.c_str(), &status) == 0 && status.st_ino == fifo_status.st_ino &&
-          status.st_dev == fifo_status.st_dev)
-        return true;
-    }
-    return false;
-  }
-
   run_folder run_;
   std::string name_;
   std::string bytes_;
@@ -173,7 +156,7 @@ TEST(LiveScreen, ShowsTheOpeningPanelsWhileTheRunWaitsOnItsNetFile) {
   tmux_session session(tervalis_binary(), {"tervalis.cfg"}, run.folder().folder().path());
   EXPECT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }))
       << "the panels the screen model holds were not drawn while the run waited";
-  run.feed(session.program_id(), 2);
+  run.feed();
   EXPECT_EQ(session.wait_for_exit(), 0);
   EXPECT_EQ(differences(session.still_screen(), expected), "");
 }
@@ -193,7 +176,7 @@ TEST(LiveScreen, AfterTheWindowShrinksAndGrowsTheScreenIsWhole) {
   session.resize(25, 80);
   EXPECT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }))
       << "the grown window was not drawn anew";
-  run.feed(session.program_id(), 2);
+  run.feed();
   EXPECT_EQ(session.wait_for_exit(), 0);
   EXPECT_EQ(differences(session.still_screen(), expected), "");
 }
@@ -213,7 +196,7 @@ TEST(LiveScreen, AfterAStopAndContinueTheScreenIsWhole) {
   // Meanwhile the shell and other programs use the terminal.
   session.write_to_terminal("\x1b[0m\x1b[H\x1b[2J[1]+  Stopped                 tervalis tervalis.cfg\r\n$ ls\r\n");
   ::kill(session.program_id(), SIGCONT);
-  run.feed(session.program_id(), 2);
+  run.feed();
   EXPECT_EQ(session.wait_for_exit(), 0);
   EXPECT_EQ(differences(session.still_screen(), expected), "");
 }
@@ -239,7 +222,7 @@ TEST(Interruptions, ASignalTheCallerIgnoresStaysIgnored) {
                        run.folder().folder().path());
   ASSERT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }));
   ::kill(session.program_id(), SIGINT);
-  run.feed(session.program_id(), 2);
+  run.feed();
   EXPECT_EQ(session.wait_for_exit(), 0);
   EXPECT_EQ(differences(session.still_screen(), expected), "");
 }

@@ -47,7 +47,11 @@ run_result bounded_run(const run_folder& run) {
   std::vector<std::string> command = {"-c", "ulimit -f 16384 && exec /usr/bin/timeout 120 \"$@\"", "sh"};
   for (const std::string& word : frozen_clock_command(pinned_time)) command.push_back(word);
   command.insert(command.end(), {tervalis_binary(), "tervalis.cfg"});
-  return run_program("/bin/sh", command, run.folder().path());
+  // The preloaded library comes before a sanitizer's runtime.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizer_options =
+      (sanitizer != nullptr ? std::string(sanitizer) + ":" : "") + "verify_asan_link_order=0";
+  return run_program("/bin/sh", command, run.folder().path(), {{"ASAN_OPTIONS", sanitizer_options}});
 }
 
 struct collision_case {

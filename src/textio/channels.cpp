@@ -290,20 +290,6 @@ void channel_table::write_line(int number, std::string_view text) {
   put("\r\n");
 }
 
-void channel_table::hold_for_the_run(int number, std::chrono::milliseconds most) {
-  channel& file = open_channel(channels_, number);
-  if (!file.regular_file) return;
-  try {
-    locks_.lock(file.descriptor, most);
-  } catch (const dos_error&) {
-    // Nothing of this run may reach a file another run is writing.
-    file.cut_pending = false;
-    file.output_fill = 0;
-    close(number);
-    throw;
-  }
-}
-
 bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }
 
 }  // namespace tervalis

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <thread>
 
+#include "textio/channel.h"
+#include "textio/channels.h"
 #include "textio/dos_error.h"
 #include "textio/system_calls.h"
 
@@ -35,6 +38,21 @@ void held_locks::lock(int descriptor, std::chrono::milliseconds most) {
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+void channel_table::hold_for_the_run(int number, std::chrono::milliseconds most) {
+  if (!is_open(number)) raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
+  channel& file = *channels_[number];
+  if (!file.regular_file) return;
+  try {
+    locks_.lock(file.descriptor, most);
+  } catch (const dos_error&) {
+    // Nothing of this run may reach a file another run is writing.
+    file.cut_pending = false;
+    file.output_fill = 0;
+    close(number);
+    throw;
   }
 }
 

@@ -4,6 +4,7 @@
 // their writes. A run therefore takes an exclusive advisory lock (flock) on
 // those files; a second run waits for the first. The lock creates no file
 // and changes none: it lives in the kernel and goes with the process.
+// (channel_table::hold_for_the_run, channels.h, takes it for a channel.)
 #ifndef TERVALIS_TEXTIO_EXCLUSIVE_LOCK_H
 #define TERVALIS_TEXTIO_EXCLUSIVE_LOCK_H
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "textio/channel.h"
+#include "textio/channel_failures.h"
 #include "textio/channels.h"
 #include "textio/dos_error.h"
 #include "textio/system_calls.h"
@@ -33,7 +34,11 @@ void held_locks::lock(int descriptor, std::chrono::milliseconds most) {
     const bool held_elsewhere = errno == EWOULDBLOCK;
     if (!held_elsewhere || std::chrono::steady_clock::now() >= deadline) {
       system_calls::close_file(kept);
-      if (held_elsewhere) raise_error(permission_denied);
+      if (held_elsewhere) {
+        raise_error(permission_denied, "another run still held it after " +
+                                           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(most).count()) +
+                                           " seconds");
+      }
       return;
     }
     std::this_thread::sleep_for(pause);
@@ -47,7 +52,8 @@ void channel_table::hold_for_the_run(int number, std::chrono::milliseconds most)
   if (!file.regular_file) return;
   try {
     locks_.lock(file.descriptor, most);
-  } catch (const dos_error&) {
+  } catch (dos_error& failure) {
+    fill_in(failure.context(), file, number);
     // Nothing of this run may reach a file another run is writing.
     file.cut_pending = false;
     file.output_fill = 0;

@@ -141,6 +141,9 @@ TEST(Overlaps, ARunWhoseConfigurationStaysHeldFailsWith70AfterAMinuteAndTouchesN
   EXPECT_EQ(result.exit_status, exit_failed);
   EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
   EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
+  EXPECT_EQ(result.errors,
+            "tervalis: configuration file \"tervalis.cfg\": another run still held it after 60 seconds (error 70, "
+            "Permission denied)\n");
   EXPECT_EQ(run.report(), old_report);
   EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
 }

@@ -45,7 +45,7 @@ std::string changed_inputs(const std::map<std::string, std::string>& before, con
 // write files beyond 8 MiB: the faults tested here once filled the disk.
 run_result bounded_run(const run_folder& run) {
   std::vector<std::string> command = {"-c", "ulimit -f 16384 && exec /usr/bin/timeout 120 \"$@\"", "sh"};
-  for (const std::string& word : frozen_clock_command(pinned_time)) command.push_back(word);
+  for (const std::string& word : pinned_clock_command()) command.push_back(word);
   command.insert(command.end(), {tervalis_binary(), "tervalis.cfg"});
   // The preloaded library comes before a sanitizer's runtime.
   const char* sanitizer = std::getenv("ASAN_OPTIONS");

@@ -91,12 +91,39 @@ run_result run_program(const std::string& program, const std::vector<std::string
                        const std::string& directory,
                        const std::map<std::string, std::string>& environment) {
   // Standard error goes to a file so that the two pipes cannot deadlock.
+  // Both are closed on exec, so that a program another thread starts
+  // meanwhile does not hold them open.
   char error_name[] = "/tmp/tervalis-stderr-XXXXXX";
-  int error_file = mkstemp(error_name);
+  int error_file = mkostemp(error_name, O_CLOEXEC);
   if (error_file < 0) throw std::runtime_error("mkstemp failed");
   ::unlink(error_name);
   int output_pipe[2];
-  if (::pipe(output_pipe) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe2(output_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+
+  // Made before the fork: a child of a process with other threads may call
+  // nothing that allocates (a lock another thread held stays locked in it).
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::size_t equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : environment) {
+    if (value.empty()) {
+      variables.erase(name);
+    } else {
+      variables[name] = value;
+    }
+  }
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
 
   pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -105,21 +132,8 @@ run_result run_program(const std::string& program, const std::vector<std::string
     ::dup2(null_input, 0);
     ::dup2(output_pipe[1], 1);
     ::dup2(error_file, 2);
-    ::close(output_pipe[0]);
-    ::close(output_pipe[1]);
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) _exit(126);
-    for (const auto& [name, value] : environment) {
-      if (value.empty()) {
-        ::unsetenv(name.c_str());
-      } else {
-        ::setenv(name.c_str(), value.c_str(), 1);
-      }
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   ::close(output_pipe[1]);

@@ -32,9 +32,9 @@ std::int32_t add_and_round(std::int32_t total, double value) {
 std::optional<std::string> packet_text(std::string_view line, std::int32_t column, std::int32_t width,
                                        std::string_view count_name, std::string_view missing_blank,
                                        std::string& why_none) {
-  const std::string field = trim_both(middle_part(line, column, width));
-  const std::int32_t blank = search(field, " ");
-  if (blank != 0) return left_part(field, blank - 1);
+  const std::string_view field = trim_both_view(middle_view(line, column, width));
+  const std::size_t blank = field.find(' ');
+  if (blank != std::string_view::npos) return std::string(field.substr(0, blank));
   if (line.empty()) {
     why_none = "the line is empty";
   } else if (field.empty()) {
@@ -94,7 +94,7 @@ mail_run_line parse_mail_run_line(std::string_view line) {
   fields.date = left_part(line, 9);
   fields.start = middle_part(line, 12, 5);
   fields.end = middle_part(line, 18, 5);
-  fields.host = upper_case(middle_part(line, 25, 11));
+  fields.host = upper_case(middle_view(line, 25, 11));
   // The two packet fields overlap; each count ends at its first blank.
   fields.sent = packet_text(line, 37, 14, "packets-sent", "the line has no blank between its two packet counts",
                             fields.why_no_sent);
@@ -102,9 +102,15 @@ mail_run_line parse_mail_run_line(std::string_view line) {
                                 "the line has no blank after its packets-received count", fields.why_no_received);
   fields.rate = trim_leading(right_part(line, 9));
   // "  2400cps" shows as 2400: every blank out, then the unit's 3 letters.
-  std::string rate_digits = fields.rate;
-  std::erase(rate_digits, ' ');
-  if (rate_digits.size() >= 3) fields.rate_display = rate_digits.substr(0, rate_digits.size() - 3);
+  const auto digits = static_cast<std::size_t>(std::count_if(fields.rate.begin(), fields.rate.end(),
+                                                               [](char byte) { return byte != ' '; }));
+  if (digits >= 3) {
+    std::string& shown = fields.rate_display.emplace();
+    for (const char byte : fields.rate) {
+      if (shown.size() == digits - 3) break;
+      if (byte != ' ') shown.push_back(byte);
+    }
+  }
   return fields;
 }
 

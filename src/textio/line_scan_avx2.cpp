@@ -59,35 +59,121 @@ __attribute__((target("avx2"))) inline line_scan_bits bits_at(const char* bytes)
 
 __attribute__((target("avx2"))) line_scan_bits line_scan_bits_avx2(const char* bytes) { return bits_at(bytes); }
 
+// The CRs and the LFs of the 64 bytes at `bytes`, a bit each; the bytes
+// up to 26 that are neither are added to `others`.
+struct returns_and_feeds {
+  std::uint64_t returns;
+  std::uint64_t feeds;
+};
+
+__attribute__((target("avx2"))) inline std::uint64_t bits_of_halves(__m256i low, __m256i high) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+__attribute__((target("avx2"))) inline returns_and_feeds pairs_of_block(const char* bytes, __m256i& others) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+  const __m256i mark = _mm256_set1_epi8(end_of_file_mark);
+  const __m256i low_returns = _mm256_cmpeq_epi8(low, _mm256_set1_epi8(carriage_return));
+  const __m256i high_returns = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(carriage_return));
+  const __m256i low_feeds = _mm256_cmpeq_epi8(low, _mm256_set1_epi8(line_feed));
+  const __m256i high_feeds = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(line_feed));
+  const __m256i low_controls = _mm256_cmpeq_epi8(_mm256_min_epu8(low, mark), low);
+  const __m256i high_controls = _mm256_cmpeq_epi8(_mm256_min_epu8(high, mark), high);
+  others = _mm256_or_si256(others, _mm256_andnot_si256(_mm256_or_si256(low_returns, low_feeds), low_controls));
+  others = _mm256_or_si256(others, _mm256_andnot_si256(_mm256_or_si256(high_returns, high_feeds), high_controls));
+  return {bits_of_halves(low_returns, high_returns), bits_of_halves(low_feeds, high_feeds)};
+}
+
+// Four blocks of common lines taken in one step: true when every control
+// byte among the 256 bytes at `bytes` is a CR with its LF right after it
+// (the pair may straddle two of the four blocks, not their end) and when
+// their line ends fit in `room`; sets how many there are and where the
+// line after the last one starts, counted from `bytes`.
+__attribute__((target("avx2,popcnt"))) inline bool take_common_group(const char* bytes, std::int64_t room,
+                                                                    std::int64_t& ends,
+                                                                    std::size_t& last_line_start) {
+  __m256i others = _mm256_setzero_si256();
+  const returns_and_feeds first = pairs_of_block(bytes, others);
+  const returns_and_feeds second = pairs_of_block(bytes + 64, others);
+  const returns_and_feeds third = pairs_of_block(bytes + 128, others);
+  const returns_and_feeds fourth = pairs_of_block(bytes + 192, others);
+  // Each LF right after a CR, each CR right before an LF.
+  const std::uint64_t mismatched = (first.feeds ^ first.returns << 1) |
+                                   (second.feeds ^ (second.returns << 1 | first.returns >> 63)) |
+                                   (third.feeds ^ (third.returns << 1 | second.returns >> 63)) |
+                                   (fourth.feeds ^ (fourth.returns << 1 | third.returns >> 63)) |
+                                   fourth.returns >> 63;
+  if (!_mm256_testz_si256(others, others) || mismatched != 0) return false;
+  ends = static_cast<std::int64_t>(_mm_popcnt_u64(first.returns) + _mm_popcnt_u64(second.returns) +
+                                   _mm_popcnt_u64(third.returns) + _mm_popcnt_u64(fourth.returns));
+  if (ends > room) return false;
+  auto after_last = [](std::uint64_t returns, std::size_t offset) {
+    return offset + 64 + 1 - static_cast<std::size_t>(__builtin_clzll(returns));
+  };
+  if (fourth.returns != 0) last_line_start = after_last(fourth.returns, 192);
+  else if (third.returns != 0) last_line_start = after_last(third.returns, 128);
+  else if (second.returns != 0) last_line_start = after_last(second.returns, 64);
+  else if (first.returns != 0) last_line_start = after_last(first.returns, 0);
+  return true;
+}
+
+// Takes the block at run.block when its every control byte at or after
+// the line's start (the bits of `from_line_start`) is a CR with an LF right
+// after it in the block, its line ends fit below `most` and none of its
+// lines is longer than `longest`; false, taking nothing, otherwise.
+__attribute__((target("avx2,popcnt"))) inline bool take_common_block(const char* store, common_blocks& run,
+                                                                    std::uint64_t from_line_start,
+                                                                    std::int64_t most, std::size_t longest) {
+  const line_scan_bits bits = bits_at(store + run.block);
+  // CRs and LFs are controls too: a block is common when its controls
+  // are its CRs and, right after each of them, an LF (none of them in its
+  // last byte, whose LF would lie in the next block).
+  const std::uint64_t line_ends = bits.carriage_returns & from_line_start;
+  const std::uint64_t others = (bits.controls & from_line_start) ^ line_ends ^ (bits.line_feeds & from_line_start);
+  const bool common = (others | (line_ends << 1 ^ (bits.line_feeds & from_line_start)) | line_ends >> 63) == 0;
+  const auto ends = static_cast<std::int64_t>(_mm_popcnt_u64(line_ends));
+  if (!common || ends > most - run.taken) return false;
+  // Only a line begun more than `longest` bytes before the block's end
+  // can be too long.
+  if (run.block + 64 - run.line_start > longest && line_ends != 0 &&
+      run.block + static_cast<std::size_t>(__builtin_ctzll(line_ends)) - run.line_start > longest)
+    return false;
+  run.taken += ends;
+  if (line_ends != 0) run.line_start = run.block + 64 + 1 - static_cast<std::size_t>(__builtin_clzll(line_ends));
+  run.block += 64;
+  return true;
+}
+
 __attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(
     const char* store, std::size_t block, std::size_t stored_end, std::size_t line_start, std::int64_t most,
     std::size_t longest) {
   common_blocks run{block, line_start, 0};
+  if (most <= 0 || block + 64 > stored_end) return run;
   // Only the first block can hold bytes before the line's start: every
   // block taken ends its last line inside it, so the next line starts at
-  // or before the next block. Later blocks thus do not wait on the last.
-  std::uint64_t from_line_start = line_start <= block        ? ~std::uint64_t{0}
-                                  : line_start - block >= 64 ? 0
-                                                             : ~std::uint64_t{0} << (line_start - block);
-  for (; run.taken < most && run.block + 64 <= stored_end; run.block += 64, from_line_start = ~std::uint64_t{0}) {
-    const line_scan_bits bits = bits_at(store + run.block);
-    // CRs and LFs are controls too: a block is common when its controls
-    // are its CRs and, right after each of them, an LF (none of them in its
-    // last byte, whose LF would lie in the next block).
-    const std::uint64_t line_ends = bits.carriage_returns & from_line_start;
-    const std::uint64_t others = (bits.controls & from_line_start) ^ line_ends ^ (bits.line_feeds & from_line_start);
-    const bool common = (others | (line_ends << 1 ^ (bits.line_feeds & from_line_start)) | line_ends >> 63) == 0;
-    const auto ends = static_cast<std::int64_t>(_mm_popcnt_u64(line_ends));
-    if (!common || ends > most - run.taken) break;
-    // Only a line begun more than `longest` bytes before the block's end
-    // can be too long.
-    if (run.block + 64 - run.line_start > longest && line_ends != 0 &&
-        run.block + static_cast<std::size_t>(__builtin_ctzll(line_ends)) - run.line_start > longest)
-      break;
-    run.taken += ends;
-    if (line_ends != 0) run.line_start = run.block + 64 + 1 - static_cast<std::size_t>(__builtin_clzll(line_ends));
+  // or before the next block.
+  if (line_start > block) {
+    const std::uint64_t from_line_start = line_start - block >= 64 ? 0 : ~std::uint64_t{0} << (line_start - block);
+    if (!take_common_block(store, run, from_line_start, most, longest)) return run;
   }
-  return run;
+  for (;;) {
+    // Four blocks at a time while they are common and no line can be too
+    // long; one block at a time where they are not, until one is not
+    // common either.
+    std::int64_t ends = 0;
+    std::size_t last_line_start = 0;
+    while (run.taken < most && run.block + 256 <= stored_end && run.block + 256 - run.line_start <= longest &&
+           take_common_group(store + run.block, most - run.taken, ends, last_line_start)) {
+      run.taken += ends;
+      if (ends != 0) run.line_start = run.block + last_line_start;
+      run.block += 256;
+    }
+    if (run.taken >= most || run.block + 64 > stored_end ||
+        !take_common_block(store, run, ~std::uint64_t{0}, most, longest))
+      return run;
+  }
 }
 
 __attribute__((target("avx2"))) const char* find_special_byte_avx2(const char* begin, const char* end) {

@@ -41,11 +41,15 @@ std::string right_part(std::string_view text, std::int32_t count) {
 }
 
 std::string middle_part(std::string_view text, std::int32_t start, std::int32_t count) {
+  return std::string(middle_view(text, start, count));
+}
+
+std::string_view middle_view(std::string_view text, std::int32_t start, std::int32_t count) {
   require_position(start);
   require_not_negative(count);
   const auto offset = static_cast<std::size_t>(start) - 1;
-  if (offset >= text.size()) return std::string();
-  return std::string(text.substr(offset, clamped(text.size() - offset, count)));
+  if (offset >= text.size()) return {};
+  return text.substr(offset, clamped(text.size() - offset, count));
 }
 
 std::string blanks(std::int32_t count) {
@@ -82,11 +86,13 @@ std::string trim_trailing(std::string_view text) {
   return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
-std::string trim_both(std::string_view text) {
+std::string trim_both(std::string_view text) { return std::string(trim_both_view(text)); }
+
+std::string_view trim_both_view(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::string();
+  if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
+  return text.substr(first, last - first + 1);
 }
 
 std::string join_all(std::initializer_list<std::string_view> pieces) {

@@ -27,6 +27,8 @@ std::string right_part(std::string_view text, std::int32_t count);
 // the end gives the empty text; a count past the end takes the rest.
 // Start below 1 or negative count: error 5.
 std::string middle_part(std::string_view text, std::int32_t start, std::int32_t count);
+// The same bytes, seen in `text` instead of copied.
+std::string_view middle_view(std::string_view text, std::int32_t start, std::int32_t count);
 
 // `count` blanks (byte 32). Negative count, or more than max_text_length: error 5.
 std::string blanks(std::int32_t count);
@@ -46,6 +48,8 @@ std::string upper_case(std::string_view text);
 std::string trim_leading(std::string_view text);
 std::string trim_trailing(std::string_view text);
 std::string trim_both(std::string_view text);
+// The same bytes, seen in `text` instead of copied.
+std::string_view trim_both_view(std::string_view text);
 
 // The pieces one after another; a result longer than max_text_length:
 // error 5.

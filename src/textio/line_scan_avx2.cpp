@@ -59,63 +59,46 @@ __attribute__((target("avx2"))) inline line_scan_bits bits_at(const char* bytes)
 
 __attribute__((target("avx2"))) line_scan_bits line_scan_bits_avx2(const char* bytes) { return bits_at(bytes); }
 
-// The CRs and the LFs of the 64 bytes at `bytes`, a bit each; the bytes
-// up to 26 that are neither are added to `others`.
-struct returns_and_feeds {
-  std::uint64_t returns;
-  std::uint64_t feeds;
-};
-
-__attribute__((target("avx2"))) inline std::uint64_t bits_of_halves(__m256i low, __m256i high) {
-  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
-         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
-}
-
-__attribute__((target("avx2"))) inline returns_and_feeds pairs_of_block(const char* bytes, __m256i& others) {
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
-  const __m256i mark = _mm256_set1_epi8(end_of_file_mark);
-  const __m256i low_returns = _mm256_cmpeq_epi8(low, _mm256_set1_epi8(carriage_return));
-  const __m256i high_returns = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(carriage_return));
-  const __m256i low_feeds = _mm256_cmpeq_epi8(low, _mm256_set1_epi8(line_feed));
-  const __m256i high_feeds = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(line_feed));
-  const __m256i low_controls = _mm256_cmpeq_epi8(_mm256_min_epu8(low, mark), low);
-  const __m256i high_controls = _mm256_cmpeq_epi8(_mm256_min_epu8(high, mark), high);
-  others = _mm256_or_si256(others, _mm256_andnot_si256(_mm256_or_si256(low_returns, low_feeds), low_controls));
-  others = _mm256_or_si256(others, _mm256_andnot_si256(_mm256_or_si256(high_returns, high_feeds), high_controls));
-  return {bits_of_halves(low_returns, high_returns), bits_of_halves(low_feeds, high_feeds)};
-}
-
 // Four blocks of common lines taken in one step: true when every control
 // byte among the 256 bytes at `bytes` is a CR with its LF right after it
 // (the pair may straddle two of the four blocks, not their end) and when
 // their line ends fit in `room`; sets how many there are and where the
-// line after the last one starts, counted from `bytes`.
+// line after the last one starts, counted from `bytes`. Reads the byte
+// after the 256 too.
+//
+// Each CR must have an LF right after it and each LF but the first byte's
+// a CR right before it: then the LFs are as many as the CRs, and the
+// controls are the CRs and LFs alone when there are twice as many.
 __attribute__((target("avx2,popcnt"))) inline bool take_common_group(const char* bytes, std::int64_t room,
                                                                     std::int64_t& ends,
                                                                     std::size_t& last_line_start) {
-  __m256i others = _mm256_setzero_si256();
-  const returns_and_feeds first = pairs_of_block(bytes, others);
-  const returns_and_feeds second = pairs_of_block(bytes + 64, others);
-  const returns_and_feeds third = pairs_of_block(bytes + 128, others);
-  const returns_and_feeds fourth = pairs_of_block(bytes + 192, others);
-  // Each LF right after a CR, each CR right before an LF.
-  const std::uint64_t mismatched = (first.feeds ^ first.returns << 1) |
-                                   (second.feeds ^ (second.returns << 1 | first.returns >> 63)) |
-                                   (third.feeds ^ (third.returns << 1 | second.returns >> 63)) |
-                                   (fourth.feeds ^ (fourth.returns << 1 | third.returns >> 63)) |
-                                   fourth.returns >> 63;
-  if (!_mm256_testz_si256(others, others) || mismatched != 0) return false;
-  ends = static_cast<std::int64_t>(_mm_popcnt_u64(first.returns) + _mm_popcnt_u64(second.returns) +
-                                   _mm_popcnt_u64(third.returns) + _mm_popcnt_u64(fourth.returns));
-  if (ends > room) return false;
-  auto after_last = [](std::uint64_t returns, std::size_t offset) {
-    return offset + 64 + 1 - static_cast<std::size_t>(__builtin_clzll(returns));
-  };
-  if (fourth.returns != 0) last_line_start = after_last(fourth.returns, 192);
-  else if (third.returns != 0) last_line_start = after_last(third.returns, 128);
-  else if (second.returns != 0) last_line_start = after_last(second.returns, 64);
-  else if (first.returns != 0) last_line_start = after_last(first.returns, 0);
+  const __m256i returns_wanted = _mm256_set1_epi8(carriage_return);
+  const __m256i feeds_wanted = _mm256_set1_epi8(line_feed);
+  const __m256i mark = _mm256_set1_epi8(end_of_file_mark);
+  __m256i unpaired = _mm256_setzero_si256();
+  std::uint32_t returns[8];
+  std::int64_t controls = 0;
+  std::int64_t return_count = 0;
+  for (unsigned part = 0; part < 8; ++part) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part));
+    const __m256i following = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part + 1));
+    const __m256i chunk_returns = _mm256_cmpeq_epi8(chunk, returns_wanted);
+    unpaired = _mm256_or_si256(unpaired, _mm256_xor_si256(chunk_returns, _mm256_cmpeq_epi8(following, feeds_wanted)));
+    returns[part] = static_cast<std::uint32_t>(_mm256_movemask_epi8(chunk_returns));
+    return_count += _mm_popcnt_u32(returns[part]);
+    controls += _mm_popcnt_u32(
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(chunk, mark), chunk))));
+  }
+  if (!_mm256_testz_si256(unpaired, unpaired) || bytes[0] == line_feed || returns[7] >> 31 != 0 ||
+      controls != 2 * return_count || return_count > room)
+    return false;
+  ends = return_count;
+  for (unsigned part = 8; part-- > 0;) {
+    if (returns[part] != 0) {
+      last_line_start = 32 * part + 32 + 1 - static_cast<std::size_t>(__builtin_clz(returns[part]));
+      break;
+    }
+  }
   return true;
 }
 
@@ -164,7 +147,7 @@ __attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(
     // common either.
     std::int64_t ends = 0;
     std::size_t last_line_start = 0;
-    while (run.taken < most && run.block + 256 <= stored_end && run.block + 256 - run.line_start <= longest &&
+    while (run.taken < most && run.block + 256 < stored_end && run.block + 256 - run.line_start <= longest &&
            take_common_group(store + run.block, most - run.taken, ends, last_line_start)) {
       run.taken += ends;
       if (ends != 0) run.line_start = run.block + last_line_start;

@@ -66,9 +66,10 @@ __attribute__((target("avx2"))) line_scan_bits line_scan_bits_avx2(const char* b
 // line after the last one starts, counted from `bytes`. Reads the byte
 // after the 256 too.
 //
-// Each CR must have an LF right after it and each LF but the first byte's
-// a CR right before it: then the LFs are as many as the CRs, and the
-// controls are the CRs and LFs alone when there are twice as many.
+// Each CR must have an LF right after it and each LF after the first byte
+// a CR right before it: then there are at least as many LFs as CRs, and
+// when the controls are twice the CRs they are these CRs and LFs alone
+// (an LF in the first byte would be one too many).
 __attribute__((target("avx2,popcnt"))) inline bool take_common_group(const char* bytes, std::int64_t room,
                                                                     std::int64_t& ends,
                                                                     std::size_t& last_line_start) {
@@ -89,7 +90,7 @@ __attribute__((target("avx2,popcnt"))) inline bool take_common_group(const char*
     controls += _mm_popcnt_u32(
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(chunk, mark), chunk))));
   }
-  if (!_mm256_testz_si256(unpaired, unpaired) || bytes[0] == line_feed || returns[7] >> 31 != 0 ||
+  if (!_mm256_testz_si256(unpaired, unpaired) || returns[7] >> 31 != 0 ||
       controls != 2 * return_count || return_count > room)
     return false;
   ends = return_count;

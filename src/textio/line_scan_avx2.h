@@ -41,11 +41,12 @@ struct common_blocks {
 
 // From the 64-byte block at store index `block` on (it holds or follows
 // `line_start`), takes whole blocks whose every control byte is a CR with
-// its LF right after it in the block, as long as fewer than `most` lines
-// are taken in all, no line is longer than `longest` and a whole block
-// lies before `stored_end`. Stops at the first block it cannot take whole,
-// which the caller then looks at byte by byte. Only on a processor with
-// AVX2.
+// its LF right after it, as long as fewer than `most` lines are taken in
+// all, no line is longer than `longest` and a whole block lies before
+// `stored_end`. A pair may straddle two blocks taken in one group of four;
+// the last block taken ends its last line inside it. Stops at the first
+// block it cannot take whole, which the caller then looks at byte by byte.
+// Only on a processor with AVX2.
 common_blocks take_common_blocks_avx2(const char* store, std::size_t block, std::size_t stored_end,
                                       std::size_t line_start, std::int64_t most, std::size_t longest);
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <random>
+#include <string>
 
 namespace tervalis {
 namespace {
@@ -46,6 +47,50 @@ TEST(LineScanAvx2, GivesTheBitsOfEveryByteAsOneByOne) {
     const char* first = begin;
     while (first < block + 64 && *first != 13 && *first != 10 && *first != 26 && *first != 0) ++first;
     ASSERT_EQ(find_special_byte_avx2(begin, block + 64), first) << "round " << round;
+  }
+}
+
+// Whether [start, start + taken lines) of `bytes` are lines of bytes above
+// 26, each ended by CR LF and no longer than `longest`, ending at `end`.
+bool are_common_lines(const std::string& bytes, std::size_t start, std::int64_t taken, std::size_t end,
+                      std::size_t longest) {
+  std::size_t at = start;
+  for (std::int64_t line = 0; line < taken; ++line) {
+    const std::size_t line_start = at;
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) > 26) ++at;
+    if (at + 1 >= bytes.size() || bytes[at] != 13 || bytes[at + 1] != 10 || at - line_start > longest) return false;
+    at += 2;
+  }
+  return at == end;
+}
+
+TEST(LineScanAvx2, TakesOnlyWholeCommonLines) {
+  if (!processor_has_avx2()) GTEST_SKIP() << "this processor has no AVX2";
+  std::mt19937_64 random(31);
+  // One odd byte sequence dropped into lines of plain text: each stops the
+  // run in its own way, at any offset from a block's or a group's start.
+  using namespace std::string_literals;
+  const std::array<std::string, 9> odd = {"\n"s, "\r"s, "\r\r\n"s, "\0"s, "\x1a"s, "\t"s, "\n\r"s, ""s, "\r\n\n"s};
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    while (bytes.size() < 2048) {
+      bytes.append(random() % 90, 'x');
+      bytes.append("\r\n");
+    }
+    const std::string& inserted = odd[random() % odd.size()];
+    bytes.insert(random() % bytes.size(), inserted);
+    // A line start somewhere; the block that holds it.
+    std::size_t line_start = 0;
+    for (std::size_t skips = random() % 8; skips > 0; --skips) line_start = bytes.find("\r\n", line_start) + 2;
+    const std::size_t block = line_start - line_start % 64;
+    const std::int64_t most = random() % 4 == 0 ? static_cast<std::int64_t>(random() % 40) : 1000000;
+    const std::size_t longest = random() % 4 == 0 ? 60 : 32767;
+    const common_blocks run = take_common_blocks_avx2(bytes.data(), block, bytes.size(), line_start, most, longest);
+    ASSERT_LE(run.taken, most) << "round " << round;
+    ASSERT_TRUE(are_common_lines(bytes, line_start, run.taken, run.line_start, longest)) << "round " << round;
+    // The caller goes on byte by byte from the block returned.
+    ASSERT_LE(run.line_start, run.block + (run.taken > 0 ? 0 : 64)) << "round " << round;
+    ASSERT_LE(run.block, bytes.size()) << "round " << round;
   }
 }
 

@@ -70,6 +70,12 @@ __attribute__((target("avx2"))) line_scan_bits line_scan_bits_avx2(const char* b
 // a CR right before it: then there are at least as many LFs as CRs, and
 // when the controls are twice the CRs they are these CRs and LFs alone
 // (an LF in the first byte would be one too many).
+// The four 64-bit lanes added up.
+__attribute__((target("avx2"))) inline std::int64_t sum_of_lanes(__m256i lanes) {
+  const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+  return _mm_cvtsi128_si64(halves) + _mm_extract_epi64(halves, 1);
+}
+
 __attribute__((target("avx2,popcnt"))) inline bool take_common_group(const char* bytes, std::int64_t room,
                                                                     std::int64_t& ends,
                                                                     std::size_t& last_line_start) {
@@ -77,26 +83,29 @@ __attribute__((target("avx2,popcnt"))) inline bool take_common_group(const char*
   const __m256i feeds_wanted = _mm256_set1_epi8(line_feed);
   const __m256i mark = _mm256_set1_epi8(end_of_file_mark);
   __m256i unpaired = _mm256_setzero_si256();
-  std::uint32_t returns[8];
-  std::int64_t controls = 0;
-  std::int64_t return_count = 0;
+  // Counted per byte lane (at most 8 each), summed once at the end.
+  __m256i control_counts = _mm256_setzero_si256();
+  __m256i return_counts = _mm256_setzero_si256();
   for (unsigned part = 0; part < 8; ++part) {
     const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part));
     const __m256i following = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part + 1));
     const __m256i chunk_returns = _mm256_cmpeq_epi8(chunk, returns_wanted);
     unpaired = _mm256_or_si256(unpaired, _mm256_xor_si256(chunk_returns, _mm256_cmpeq_epi8(following, feeds_wanted)));
-    returns[part] = static_cast<std::uint32_t>(_mm256_movemask_epi8(chunk_returns));
-    return_count += _mm_popcnt_u32(returns[part]);
-    controls += _mm_popcnt_u32(
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(chunk, mark), chunk))));
+    return_counts = _mm256_sub_epi8(return_counts, chunk_returns);
+    control_counts = _mm256_sub_epi8(control_counts, _mm256_cmpeq_epi8(_mm256_min_epu8(chunk, mark), chunk));
   }
-  if (!_mm256_testz_si256(unpaired, unpaired) || returns[7] >> 31 != 0 ||
-      controls != 2 * return_count || return_count > room)
-    return false;
+  if (!_mm256_testz_si256(unpaired, unpaired) || bytes[255] == carriage_return) return false;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i return_sums = _mm256_sad_epu8(return_counts, zero);
+  const __m256i excess = _mm256_sub_epi64(_mm256_sad_epu8(control_counts, zero), _mm256_add_epi64(return_sums, return_sums));
+  const std::int64_t return_count = sum_of_lanes(return_sums);
+  if (sum_of_lanes(excess) != 0 || return_count > room) return false;
   ends = return_count;
   for (unsigned part = 8; part-- > 0;) {
-    if (returns[part] != 0) {
-      last_line_start = 32 * part + 32 + 1 - static_cast<std::size_t>(__builtin_clz(returns[part]));
+    const auto returns = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part)), returns_wanted)));
+    if (returns != 0) {
+      last_line_start = 32 * part + 32 + 1 - static_cast<std::size_t>(__builtin_clz(returns));
       break;
     }
   }

@@ -59,6 +59,14 @@ __attribute__((target("avx2"))) inline line_scan_bits bits_at(const char* bytes)
 
 __attribute__((target("avx2"))) line_scan_bits line_scan_bits_avx2(const char* bytes) { return bits_at(bytes); }
 
+namespace {
+
+// The four 64-bit lanes added up.
+__attribute__((target("avx2"))) inline std::int64_t sum_of_lanes(__m256i lanes) {
+  const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+  return _mm_cvtsi128_si64(halves) + _mm_extract_epi64(halves, 1);
+}
+
 // Four blocks of common lines taken in one step: true when every control
 // byte among the 256 bytes at `bytes` is a CR with its LF right after it
 // (the pair may straddle two of the four blocks, not their end) and when
@@ -70,12 +78,6 @@ __attribute__((target("avx2"))) line_scan_bits line_scan_bits_avx2(const char* b
 // a CR right before it: then there are at least as many LFs as CRs, and
 // when the controls are twice the CRs they are these CRs and LFs alone
 // (an LF in the first byte would be one too many).
-// The four 64-bit lanes added up.
-__attribute__((target("avx2"))) inline std::int64_t sum_of_lanes(__m256i lanes) {
-  const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
-  return _mm_cvtsi128_si64(halves) + _mm_extract_epi64(halves, 1);
-}
-
 __attribute__((target("avx2,popcnt"))) inline bool take_common_group(const char* bytes, std::int64_t room,
                                                                     std::int64_t& ends,
                                                                     std::size_t& last_line_start) {
@@ -138,6 +140,8 @@ __attribute__((target("avx2,popcnt"))) inline bool take_common_block(const char*
   run.block += 64;
   return true;
 }
+
+}  // namespace
 
 __attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(
     const char* store, std::size_t block, std::size_t stored_end, std::size_t line_start, std::int64_t most,

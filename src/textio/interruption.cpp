@@ -26,6 +26,11 @@ bool ends_the_process(int signal) {
   return false;
 }
 
+// The signal that wakes the watch when it is over, so that the run ends at
+// once instead of when the watch's pause runs out. A real-time signal: none
+// of the run's callers means anything by it.
+int wake_signal() { return SIGRTMIN; }
+
 // Lets `signal` act on this thread as it usually does: the default action
 // (the watched signals have no handler), which ends or stops the process.
 void act_as_usual(int signal) {
@@ -44,6 +49,8 @@ blocked_interruptions::blocked_interruptions() {
   for (int signal : watched_signals) {
     if (!is_ignored(signal)) sigaddset(&watched_, signal);
   }
+  // Blocked like the others, so that waking the watch never ends a thread.
+  sigaddset(&watched_, wake_signal());
   ::pthread_sigmask(SIG_BLOCK, &watched_, &old_mask_);
 }
 
@@ -54,6 +61,7 @@ interruption_watch::interruption_watch(const blocked_interruptions& blocked, int
 
 interruption_watch::~interruption_watch() {
   stopping_.store(true);
+  ::pthread_kill(thread_.native_handle(), wake_signal());
   thread_.join();
 }
 
@@ -62,7 +70,8 @@ void interruption_watch::watch() {
   const timespec pause{0, 100'000'000};
   while (!stopping_.load()) {
     const int signal = ::sigtimedwait(&watched_, nullptr, &pause);
-    if (signal < 0) continue;  // the pause ran out, or EINTR
+    // The pause ran out, EINTR, or the wake.
+    if (signal < 0 || signal == wake_signal()) continue;
     if (ends_the_process(signal)) {
       if (hooks_.before_ending) hooks_.before_ending(signal);
       act_as_usual(signal);

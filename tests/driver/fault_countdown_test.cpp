@@ -33,12 +33,6 @@
 namespace tervalis::testing {
 namespace {
 
-#ifdef TERVALIS_IO_FAULTS
-constexpr bool seam_built = true;
-#else
-constexpr bool seam_built = false;
-#endif
-
 // More calls than any of these runs makes; a run still failing here loops.
 constexpr long most_calls = 5000;
 
@@ -209,7 +203,7 @@ void expect_trapped(const child_run& outcome, int number) {
 }
 
 TEST(FaultCountdown, EveryCallOfACompleteRunFailsInTurn) {
-  if (!seam_built) GTEST_SKIP() << "built without the I/O fault seam (-DTERVALIS_IO_FAULTS=ON)";
+  if (!fault_seam_built) GTEST_SKIP() << "built without the I/O fault seam (-DTERVALIS_IO_FAULTS=ON)";
   const child_run reference = run_scenario(complete_scenario, 0, "");
   ASSERT_TRUE(reference.finished);
   ASSERT_EQ(reference.exit_status, exit_completed);
@@ -284,7 +278,7 @@ TEST(FaultCountdown, EveryCallOfACompleteRunFailsInTurn) {
 }
 
 TEST(FaultCountdown, EveryCallOfARunEndingInTheTrapFailsInTurn) {
-  if (!seam_built) GTEST_SKIP() << "built without the I/O fault seam (-DTERVALIS_IO_FAULTS=ON)";
+  if (!fault_seam_built) GTEST_SKIP() << "built without the I/O fault seam (-DTERVALIS_IO_FAULTS=ON)";
   const child_run reference = run_scenario(failing_scenario, 0, "");
   ASSERT_TRUE(reference.finished);
   expect_trapped(reference, 6);

@@ -12,6 +12,15 @@
 
 namespace tervalis::testing {
 
+// Whether the program and the layers under test were built with the I/O fault
+// seam (the faults preset); the countdown tests skip without it. Each test
+// file takes it from its own build, so it has internal linkage.
+#ifdef TERVALIS_IO_FAULTS
+constexpr bool fault_seam_built = true;
+#else
+constexpr bool fault_seam_built = false;
+#endif
+
 // A fresh folder under $TMPDIR (or /tmp), removed with its contents when the
 // object goes.
 class temporary_folder {

@@ -17,18 +17,13 @@ using tervalis::testing::run_program;
 using tervalis::testing::run_result;
 using tervalis::testing::temporary_folder;
 using tervalis::testing::write_file;
-
-#ifdef TERVALIS_IO_FAULTS
-constexpr bool seam_built = true;
-#else
-constexpr bool seam_built = false;
-#endif
+using tervalis::testing::fault_seam_built;
 
 // More calls than one conversion makes.
 constexpr int most_calls = 40;
 
 TEST(FaultCountdown, viewer_output_file_is_whole_or_untouched) {
-  if (!seam_built) GTEST_SKIP() << "needs the fault seam (the faults preset)";
+  if (!fault_seam_built) GTEST_SKIP() << "needs the fault seam (the faults preset)";
   temporary_folder folder;
   write_file(folder.file("r.pcb"), "@X0Ca\r\n");
   int failures = 0;

@@ -72,9 +72,7 @@ void check_cases(const std::vector<diagnostic_case>& cases) {
   for (const diagnostic_case& c : cases) {
     SCOPED_TRACE(c.name);
     run_folder run;
-    run.write_net(net);
-    run.write_standard_post_log();
-    write_file(run.file("Tervalis.PCB"), old_report);
+    write_failure_case_start(run, net);
     c.setup(run);
     const run_result result = run.run(c.arguments);
     EXPECT_EQ(lines_of(result.errors), in_folder(c.standard_error, run.folder().path()));

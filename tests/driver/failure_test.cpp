@@ -66,9 +66,7 @@ TEST(Failures, EndInTheErrorTrap) {
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.name);
     run_folder run;
-    run.write_net(net);
-    run.write_standard_post_log();
-    write_file(run.file("Tervalis.PCB"), old_report);
+    write_failure_case_start(run, net);
     c.setup(run);
     const std::string net_before = file_exists(run.file("NET")) ? read_file(run.file("NET")) : "";
     const run_result result = run.run(c.arguments);

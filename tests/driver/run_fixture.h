@@ -120,6 +120,15 @@ class run_folder {
   temporary_folder folder_;
 };
 
+// Where each failure case starts: the NET file `net`, the five-line post log,
+// line 4 at 12, line 8 at X and an old report, which a failure before the
+// report's creation must leave as it was.
+inline void write_failure_case_start(run_folder& run, const std::vector<std::string>& net) {
+  run.write_net(net);
+  run.write_standard_post_log();
+  write_file(run.file("Tervalis.PCB"), old_report);
+}
+
 // The expected error log line for a log text, at the pinned moment.
 inline std::string pinned_log_line(const std::string& log_text) {
   return log_text + " " + pinned_date_text + " " + pinned_time_text + "\r\n";

@@ -1,10 +1,11 @@
 // Line reading over a 1,000,000-line NET file, in lines per second.
-#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "textio/channels.h"
 
@@ -24,9 +25,9 @@ class net_file {
     std::FILE* out = std::fopen(path_.c_str(), "wb");
     if (out == nullptr) std::abort();
     for (int number = 0; number < line_count; ++number) {
-      std::fprintf(out, "%02d-%02d-94  %02d:%02d %02d:%02d  host%-7d %9d %9d %9d\r\n", number % 12 + 1,
-                   number % 28 + 1, number % 24, number % 60, (number + 7) % 24, (number + 3) % 60, number % 1000,
-                   number % 5000, number % 70000, 1000 + number % 9000);
+      std::fprintf(out, "%02d-%02d-94  %02d:%02d %02d:%02d  host%-7d %9d %9d %9d\r\n", number % 12 + 1, number % 28 + 1,
+                   number % 24, number % 60, (number + 7) % 24, (number + 3) % 60, number % 1000, number % 5000,
+                   number % 70000, 1000 + number % 9000);
     }
     std::fclose(out);
   }
@@ -60,8 +61,8 @@ void read_every_line(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * line_count);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * line_count,
-                                                 benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * line_count, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(read_every_line)->Unit(benchmark::kMillisecond);

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "textio/dos_error.h"
 #include "fuzz_support.h"
 #include "textio/channels.h"
+#include "textio/dos_error.h"
 #include "textio/line_scan_avx2.h"
 
 using namespace tervalis;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "textio/dos_error.h"
 #include "fuzz_support.h"
+#include "textio/dos_error.h"
 #include "textio/number.h"
 
 using namespace tervalis;

@@ -14,17 +14,18 @@
 #include <string>
 #include <string_view>
 
+#include "driver/exit_status.h"
 #include "driver/run.h"
 #include "driver/run_context.h"
 #include "fuzz_support.h"
 #include "report/layout.h"
-#include "driver/exit_status.h"
 
 using namespace tervalis;
 
 namespace {
 
-constexpr std::string_view entries_choices[] = {"0", "1", "2", "3", "12", "20", "-1", "32767", "1E9", "x", "2.5", " 7 "};
+constexpr std::string_view entries_choices[] = {"0",  "1",     "2",   "3", "12",  "20",
+                                                "-1", "32767", "1E9", "x", "2.5", " 7 "};
 constexpr std::string_view newsgroup_choices[] = {"Y", "N", "y", "YES"};
 
 // What the post log must hold after the run: a six-line post log gains an
@@ -82,14 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status == exit_failed) {
     const std::string log = fuzzing::read_whole_file(error_log);
     const std::size_t line_end = log.find("\r\n");
-    if (line_end == std::string::npos || line_end + 2 != log.size() || log.find(" 07-12-1994 05:04:03") == std::string::npos)
+    if (line_end == std::string::npos || line_end + 2 != log.size() ||
+        log.find(" 07-12-1994 05:04:03") == std::string::npos)
       fuzzing::property_failed("a failed run did not leave exactly one error log line");
   } else if (status == exit_completed) {
     const std::string written = fuzzing::read_whole_file(report);
     const std::string footer = footer_line() + "\r\n";
     if (written.size() < footer.size() || written.compare(written.size() - footer.size(), footer.size(), footer) != 0)
       fuzzing::property_failed("a completed run's report does not end with the footer line");
-    if (fuzzing::read_whole_file(error_log).size() != 0) fuzzing::property_failed("a completed run wrote the error log");
+    if (fuzzing::read_whole_file(error_log).size() != 0)
+      fuzzing::property_failed("a completed run wrote the error log");
   } else {
     fuzzing::property_failed("the run ended with a status other than 0 or 1");
   }

@@ -13,13 +13,13 @@ namespace tervalis {
 struct configuration {
   std::array<std::string, 9> lines;
 
-  const std::string& net_file() const { return lines[0]; }             // line 1
-  const std::string& gateway_database() const { return lines[1]; }     // line 2
-  const std::string& exclusion_file() const { return lines[2]; }       // line 3
-  const std::string& entries_to_keep() const { return lines[3]; }      // line 4, a number
-  const std::string& report_file() const { return lines[6]; }          // line 7
-  const std::string& newsgroup_choice() const { return lines[7]; }     // line 8, "Y" or "N"
-  const std::string& post_log() const { return lines[8]; }             // line 9
+  const std::string& net_file() const { return lines[0]; }          // line 1
+  const std::string& gateway_database() const { return lines[1]; }  // line 2
+  const std::string& exclusion_file() const { return lines[2]; }    // line 3
+  const std::string& entries_to_keep() const { return lines[3]; }   // line 4, a number
+  const std::string& report_file() const { return lines[6]; }       // line 7
+  const std::string& newsgroup_choice() const { return lines[7]; }  // line 8, "Y" or "N"
+  const std::string& post_log() const { return lines[8]; }          // line 9
 };
 
 struct run_context;

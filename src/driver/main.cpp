@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "driver/exit_status.h"
 #include "driver/help_text.h"
 #include "driver/run.h"
-#include "textio/command_line.h"
-#include "driver/exit_status.h"
-#include "version.h"
 #include "terminal/standard_error.h"
 #include "terminal/terminal.h"
+#include "textio/command_line.h"
 #include "textio/interruption.h"
+#include "version.h"
 
 namespace {
 
@@ -50,12 +50,12 @@ int main(int argument_count, char** arguments) {
   context.typed_configuration_name = command_tail(argument_count, arguments);
   const terminal_settings screen_terminal = settings_for_standard_output();
   terminal_renderer renderer(context.display, screen_terminal);
-  const interruption_watch watch(
-      blocked, {[&](int signal) {
-                  renderer.suspend();
-                  write_standard_error(interruption_note(context, signal), place_standard_error(screen_terminal.live));
-                },
-                [&] { renderer.suspend(); }, [&] { renderer.resume(); }});
+  const interruption_watch watch(blocked, {[&](int signal) {
+                                             renderer.suspend();
+                                             write_standard_error(interruption_note(context, signal),
+                                                                  place_standard_error(screen_terminal.live));
+                                           },
+                                           [&] { renderer.suspend(); }, [&] { renderer.resume(); }});
   const int status = execute_run(context, command);
   renderer.finish();
   // After the screen's final draw, so that nothing is drawn over them.

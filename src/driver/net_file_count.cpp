@@ -8,7 +8,8 @@ net_file_count count_net_file(channel_table& files, const std::string& path, int
   net_file_count count;
   files.open(path, channel, open_mode::reading);
   count.at_open = files.facts_at_open(channel);
-  count.lines = static_cast<std::int32_t>(files.skip_lines(channel, std::numeric_limits<std::int64_t>::max(), count.marks));
+  count.lines =
+      static_cast<std::int32_t>(files.skip_lines(channel, std::numeric_limits<std::int64_t>::max(), count.marks));
   count.after_count = files.facts_now(channel);
   files.close(channel);
   return count;

@@ -1,9 +1,9 @@
 // The report must not be one of the run's own inputs.
 //
 // The report is emptied and rewritten: were it the configuration file, the
-// database, the exclusion file or the post log, that file would be lost (the post log even read back its own rows until the disk
-// was full). The names are compared by the files they reach after name
-// resolution (dos_path.h), so another case and a hard link count too.
+// database, the exclusion file or the post log, that file would be lost (the post log even read back its own rows until
+// the disk was full). The names are compared by the files they reach after name resolution (dos_path.h), so another
+// case and a hard link count too.
 #ifndef TERVALIS_DRIVER_REPORT_COLLISION_H
 #define TERVALIS_DRIVER_REPORT_COLLISION_H
 

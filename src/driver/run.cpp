@@ -17,8 +17,8 @@
 #include "report/posting.h"
 #include "screen/run_screens.h"
 #include "screen/usage_screen.h"
-#include "textio/number.h"
 #include "textio/dos_error.h"
+#include "textio/number.h"
 #include "textio/text.h"
 
 namespace tervalis {
@@ -140,8 +140,8 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   // unchanged, at a line counted before the first listed one).
   files.open(config.net_file(), net_channel, open_mode::reading);
   const std::int16_t entries = entries_to_keep(context);
-  const std::int32_t skip = start_near_first_listed_line(files, net_channel, net_count,
-                                                         lines_to_skip(context, net_count.lines, entries));
+  const std::int32_t skip =
+      start_near_first_listed_line(files, net_channel, net_count, lines_to_skip(context, net_count.lines, entries));
 
   // Emptying the report must not destroy one of the inputs; the NET file,
   // open on channel 1, is refused by the opening itself.
@@ -183,8 +183,8 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
     files.open(config.report_file(), report_channel, open_mode::appending);
     footer_channel = report_channel;
     if (choice == "Y") {
-      const std::string database_failure = newsgroup_directory(
-          context, report_channel, config.gateway_database(), context.exclusions, config.exclusion_file());
+      const std::string database_failure = newsgroup_directory(context, report_channel, config.gateway_database(),
+                                                               context.exclusions, config.exclusion_file());
       if (!database_failure.empty()) {
         tell_warning(context, configured_file(context, 2), database_failure + ", so the newsgroup directory is empty");
       }

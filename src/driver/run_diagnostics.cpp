@@ -14,13 +14,20 @@ namespace {
 
 std::string_view role_of_line(int line) {
   switch (line) {
-    case 0: return "configuration file";
-    case 1: return "NET file";
-    case 2: return "gateway database";
-    case 3: return "exclusion file";
-    case 7: return "report file";
-    case 9: return "post log";
-    default: return "file";
+    case 0:
+      return "configuration file";
+    case 1:
+      return "NET file";
+    case 2:
+      return "gateway database";
+    case 3:
+      return "exclusion file";
+    case 7:
+      return "report file";
+    case 9:
+      return "post log";
+    default:
+      return "file";
   }
 }
 
@@ -28,12 +35,17 @@ std::string_view role_of_line(int line) {
 // -1 when the channel has no fixed use.
 int line_of_channel(const run_context& run, int channel) {
   switch (channel) {
-    case net_channel: return run.channel_one_line;
+    case net_channel:
+      return run.channel_one_line;
     case mail_run_report_channel:
-    case report_channel: return 7;
-    case post_log_channel: return 9;
-    case exclusion_channel: return 3;
-    default: return -1;
+    case report_channel:
+      return 7;
+    case post_log_channel:
+      return 9;
+    case exclusion_channel:
+      return 3;
+    default:
+      return -1;
   }
 }
 

@@ -16,18 +16,30 @@ constexpr int error_log_channel = 1;
 // trailing blanks belong to the texts.
 std::optional<std::string_view> meaning_line(int error_number) {
   switch (error_number) {
-    case overflow: return "Meaning : Overflow - Send Haskerby a copy of your NET file";
-    case bad_file_name_or_number: return "Meaning : Bad file name or number";
-    case file_not_found: return "Meaning : File not found ";
-    case disk_full: return "Meaning : Your disk is full";
-    case input_past_end_of_file: return "Meaning : Input past end of file";
-    case bad_file_name: return "Meaning : Bad file name";
-    case permission_denied: return "Meaning : Permission denied ";
-    case disk_not_ready: return "Meaning : DISK NOT READY ";
-    case disk_media_error: return "Meaning : Disk or media error ";
-    case path_file_access_error: return "Meaning : Path / file access error ";
-    case path_not_found: return "Meaning : Path not found ";
-    default: return std::nullopt;
+    case overflow:
+      return "Meaning : Overflow - Send Haskerby a copy of your NET file";
+    case bad_file_name_or_number:
+      return "Meaning : Bad file name or number";
+    case file_not_found:
+      return "Meaning : File not found ";
+    case disk_full:
+      return "Meaning : Your disk is full";
+    case input_past_end_of_file:
+      return "Meaning : Input past end of file";
+    case bad_file_name:
+      return "Meaning : Bad file name";
+    case permission_denied:
+      return "Meaning : Permission denied ";
+    case disk_not_ready:
+      return "Meaning : DISK NOT READY ";
+    case disk_media_error:
+      return "Meaning : Disk or media error ";
+    case path_file_access_error:
+      return "Meaning : Path / file access error ";
+    case path_not_found:
+      return "Meaning : Path not found ";
+    default:
+      return std::nullopt;
   }
 }
 

@@ -8,15 +8,13 @@ namespace tervalis {
 
 namespace {
 
-
 // Reads the whole file on the exclusion channel into the set, upper-cased.
 // The file layer raises its own errors (53 for a missing file). When a line
 // cannot be read, the lines before it still answer: a scan from the top
 // would have stopped at such a line only when it had not matched earlier.
 // The list then stays unloaded, so the next test reads the file again.
 bool load_and_test(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
-                   const std::string& upper_cased_candidate, const std::string& path,
-                   const file_facts* identity) {
+                   const std::string& upper_cased_candidate, const std::string& path, const file_facts* identity) {
   list.loaded = false;
   list.upper_cased_names.clear();
   files.open(exclusion_file, exclusion_channel, open_mode::reading);

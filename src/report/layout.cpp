@@ -2,16 +2,14 @@
 
 #include <cstdint>
 
-#include "version.h"
 #include "terminal/cp437.h"
+#include "version.h"
 
 namespace tervalis {
 
 namespace {
 
-
-frame_lines frame_from_utf8(std::string_view top, std::string_view heading,
-                            std::string_view bottom) {
+frame_lines frame_from_utf8(std::string_view top, std::string_view heading, std::string_view bottom) {
   return {utf8_to_cp437(top), utf8_to_cp437(heading), utf8_to_cp437(bottom)};
 }
 
@@ -38,32 +36,32 @@ std::string rule_line() {
 std::string footer_line() { return std::string("@X03Tervalis ") + version_text + "@X07"; }
 
 const frame_lines& mail_run_frame() {
-  static const frame_lines frame = frame_from_utf8(
-      "@X07@X3E╔═══════════════╦════════════╦════════════╦═══════════╦═══════════╦══════════╗@X07",
-      "@X07@X3E║ Last mail run ║ Start / End║  Host name ║ Pkts sent ║ Pkts rcvd ║   CPS    ║@X07",
-      "@X07@X3E╚═══════════════╩════════════╩════════════╩═══════════╩═══════════╩══════════╝@X07");
+  static const frame_lines frame =
+      frame_from_utf8("@X07@X3E╔═══════════════╦════════════╦════════════╦═══════════╦═══════════╦══════════╗@X07",
+                      "@X07@X3E║ Last mail run ║ Start / End║  Host name ║ Pkts sent ║ Pkts rcvd ║   CPS    ║@X07",
+                      "@X07@X3E╚═══════════════╩════════════╩════════════╩═══════════╩═══════════╩══════════╝@X07");
   return frame;
 }
 
 const frame_lines& newsgroup_frame() {
-  static const frame_lines frame = frame_from_utf8(
-      "@X07@X3E╔══════════════════════════════════════╦═════════════════╦═══════════════════╗@X07",
-      "@X07@X3E║            Newsgroup name            ║ Conference name ║ Conference number ║@X07",
-      "@X07@X3E╚══════════════════════════════════════╩═════════════════╩═══════════════════╝@X07");
+  static const frame_lines frame =
+      frame_from_utf8("@X07@X3E╔══════════════════════════════════════╦═════════════════╦═══════════════════╗@X07",
+                      "@X07@X3E║            Newsgroup name            ║ Conference name ║ Conference number ║@X07",
+                      "@X07@X3E╚══════════════════════════════════════╩═════════════════╩═══════════════════╝@X07");
   return frame;
 }
 
 const frame_lines& posting_frame() {
   // These three begin with the table colour alone, unlike the other frames.
-  static const frame_lines frame = frame_from_utf8(
-      "@X3E╔═════╦═══════════════╦═══════════════════════════════════════════╦══════════╗@X07",
-      "@X3E║Conf#║  Conference   ║               Newsgroup name              ║ Messages ║@X07",
-      "@X3E╚═════╩═══════════════╩═══════════════════════════════════════════╩══════════╝@X07");
+  static const frame_lines frame =
+      frame_from_utf8("@X3E╔═════╦═══════════════╦═══════════════════════════════════════════╦══════════╗@X07",
+                      "@X3E║Conf#║  Conference   ║               Newsgroup name              ║ Messages ║@X07",
+                      "@X3E╚═════╩═══════════════╩═══════════════════════════════════════════╩══════════╝@X07");
   return frame;
 }
 
-void write_table_heading(channel_table& files, int channel, std::string_view title_literal,
-                         const clock_source& clock, const frame_lines& frame) {
+void write_table_heading(channel_table& files, int channel, std::string_view title_literal, const clock_source& clock,
+                         const frame_lines& frame) {
   files.write_line(channel, section_title_line(title_literal, clock));
   files.write_line(channel, frame.top);
   files.write_line(channel, frame.heading);

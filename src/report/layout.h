@@ -15,10 +15,8 @@
 namespace tervalis {
 
 // Title literals of the three sections.
-inline constexpr std::string_view mail_run_title =
-    "@X0CInternet mail statistics - Last updated on @X0E";
-inline constexpr std::string_view newsgroup_title =
-    "@X0CNewsgroup mail statistics - Last updated on @X0E";
+inline constexpr std::string_view mail_run_title = "@X0CInternet mail statistics - Last updated on @X0E";
+inline constexpr std::string_view newsgroup_title = "@X0CNewsgroup mail statistics - Last updated on @X0E";
 inline constexpr std::string_view posting_title =
     "@X0CPosting statistics for @X0BLAST@X0C mail run - Last updated on @X0E";
 
@@ -42,8 +40,8 @@ const frame_lines& posting_frame();
 
 // The heading of a table on `channel`: the section title line (see
 // section_title_line), the three frame lines and an empty line.
-void write_table_heading(channel_table& files, int channel, std::string_view title_literal,
-                         const clock_source& clock, const frame_lines& frame);
+void write_table_heading(channel_table& files, int channel, std::string_view title_literal, const clock_source& clock,
+                         const frame_lines& frame);
 
 }  // namespace tervalis
 

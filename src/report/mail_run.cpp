@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/layout.h"
 #include "screen/run_screens.h"
 #include "textio/dos_error.h"
-#include "report/layout.h"
 #include "textio/number.h"
 #include "textio/text.h"
 
@@ -38,8 +38,8 @@ std::optional<std::string> packet_text(std::string_view line, std::int32_t colum
   if (line.empty()) {
     why_none = "the line is empty";
   } else if (field.empty()) {
-    why_none = "the line has no " + std::string(count_name) + " count in columns " + std::to_string(column) +
-               " to " + std::to_string(column + width - 1);
+    why_none = "the line has no " + std::string(count_name) + " count in columns " + std::to_string(column) + " to " +
+               std::to_string(column + width - 1);
   } else {
     why_none = std::string(missing_blank);
   }
@@ -67,21 +67,19 @@ auto breaking(std::string_view rule, Step step) -> decltype(step()) {
 
 void write_summary(channel_table& files, int channel, const mail_run_totals& totals) {
   // Without rows the sum is 0 and no division takes place.
-  const std::int32_t average =
-      totals.rate_sum == 0 ? 0 : round_to_32(real_divide(totals.rate_sum, totals.row_count));
+  const std::int32_t average = totals.rate_sum == 0 ? 0 : round_to_32(real_divide(totals.rate_sum, totals.row_count));
   files.write_line(channel, "");
   files.write_line(channel, "     @X0CCPS rate information@X07");
   files.write_line(channel, rule_line());
-  files.write_line(channel, "                           @X0BTotal pkts sent :@X0C" +
-                                number_text(totals.sent_total) + "@X07");
-  files.write_line(channel, "                           @X0BTotal pkts rcvd :@X0C" +
-                                number_text(totals.received_total) + "@X07");
+  files.write_line(channel,
+                   "                           @X0BTotal pkts sent :@X0C" + number_text(totals.sent_total) + "@X07");
+  files.write_line(
+      channel, "                           @X0BTotal pkts rcvd :@X0C" + number_text(totals.received_total) + "@X07");
   files.write_line(channel, "                           @X0BLowest cps rate :@X0D" +
                                 number_text(totals.lowest_rate.value_or(0)) + "@X07");
   files.write_line(channel, "                          @X0BHighest cps rate :@X0A" +
                                 number_text(totals.highest_rate.value_or(0)) + "@X07");
-  files.write_line(channel, "                          @X0BAverage cps rate :@X0C" +
-                                number_text(average) + "@X07");
+  files.write_line(channel, "                          @X0BAverage cps rate :@X0C" + number_text(average) + "@X07");
   files.write_line(channel, rule_line());
   files.write_line(channel, "");
   files.write_line(channel, "");
@@ -102,8 +100,8 @@ mail_run_line parse_mail_run_line(std::string_view line) {
                                 "the line has no blank after its packets-received count", fields.why_no_received);
   fields.rate = trim_leading(right_part(line, 9));
   // "  2400cps" shows as 2400: every blank out, then the unit's 3 letters.
-  const auto digits = static_cast<std::size_t>(std::count_if(fields.rate.begin(), fields.rate.end(),
-                                                               [](char byte) { return byte != ' '; }));
+  const auto digits = static_cast<std::size_t>(
+      std::count_if(fields.rate.begin(), fields.rate.end(), [](char byte) { return byte != ' '; }));
   if (digits >= 3) {
     std::string& shown = fields.rate_display.emplace();
     for (const char byte : fields.rate) {
@@ -119,9 +117,9 @@ void add_to_totals(mail_run_totals& totals, const mail_run_line& fields) {
   totals.sent_total = breaking("the packets sent add up to more than 32 bits hold",
                                [&] { return add_and_round(totals.sent_total, number_value(sent)); });
   const std::string& received = formed(fields.received, fields.why_no_received);
-  totals.received_total = wrapping_add_32(
-      totals.received_total, breaking("the packets-received count is more than 32 bits hold",
-                                      [&] { return round_to_32(number_value(received)); }));
+  totals.received_total =
+      wrapping_add_32(totals.received_total, breaking("the packets-received count is more than 32 bits hold",
+                                                      [&] { return round_to_32(number_value(received)); }));
   const std::int32_t rate_value =
       breaking("the transfer rate is more than 32 bits hold", [&] { return round_to_32(number_value(fields.rate)); });
   if (!totals.highest_rate || *totals.highest_rate < rate_value) totals.highest_rate = rate_value;

@@ -38,7 +38,7 @@ struct mail_run_totals {
   std::int32_t sent_total = 0;
   std::int32_t received_total = 0;
   std::int32_t rate_sum = 0;
-  std::optional<std::int32_t> lowest_rate;   // over the listed rows; none: shown as 0
+  std::optional<std::int32_t> lowest_rate;  // over the listed rows; none: shown as 0
   std::optional<std::int32_t> highest_rate;
   std::int32_t row_count = 0;
   std::int32_t progress_counter = 0;  // 0-49

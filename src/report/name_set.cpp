@@ -74,8 +74,7 @@ bool name_set::contains(std::string_view name) const {
   const std::uint64_t hash = hash_of(name);
   const std::uint32_t tag = tag_of(hash);
   const std::size_t slot_count = slots_.size();
-  for (std::size_t position = first_slot(hash, slot_count);;
-       position = position + 1 == slot_count ? 0 : position + 1) {
+  for (std::size_t position = first_slot(hash, slot_count);; position = position + 1 == slot_count ? 0 : position + 1) {
     const slot& taken = slots_[position];
     if (taken.number == 0) return false;
     if (taken.tag == tag && name_at(taken.number - 1) == name) return true;

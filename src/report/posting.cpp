@@ -4,9 +4,9 @@
 
 #include "report/exclusion.h"
 #include "report/layout.h"
+#include "screen/run_screens.h"
 #include "textio/dos_error.h"
 #include "textio/number.h"
-#include "screen/run_screens.h"
 #include "textio/text.h"
 
 namespace tervalis {
@@ -23,7 +23,6 @@ constexpr std::int32_t newsgroup_name_field = 46;
 constexpr std::string_view no_messages_line = "                     @X0CNo messages imported on last mail run@X07";
 constexpr std::string_view messages_heading = "     @X0CMessages information@X07";
 constexpr std::string_view total_label = "       @X0BTotal messages imported on last mail run :@X0C";
-
 
 // The section's last lines, up to the empty line before the footer, and the
 // outcome on the screen.

@@ -49,9 +49,7 @@ char shadow_character() {
 
 // Positions are computed in 16-bit arithmetic, which wraps; the screen
 // then refuses whatever lands off it.
-std::int16_t plus(std::int16_t first, int second) {
-  return wrapping_add_16(first, static_cast<std::int16_t>(second));
-}
+std::int16_t plus(std::int16_t first, int second) { return wrapping_add_16(first, static_cast<std::int16_t>(second)); }
 
 void show_character(screen& display, char code) { display.show_text(std::string_view(&code, 1), false); }
 
@@ -71,9 +69,9 @@ void correct_parameters(panel_parameters& p) {
 // The frame: each character is shown only for styles 0-3; for any other
 // style only the cursor moves.
 void draw_frame(screen& display, const panel_parameters& p) {
-  const frame_characters* frame =
-      p.frame_style >= 0 && p.frame_style < static_cast<int>(frame_styles().size()) ? &frame_styles()[p.frame_style]
-                                                                                 : nullptr;
+  const frame_characters* frame = p.frame_style >= 0 && p.frame_style < static_cast<int>(frame_styles().size())
+                                      ? &frame_styles()[p.frame_style]
+                                      : nullptr;
   const std::int16_t right_column = plus(p.left_column, p.width);
 
   display.place_cursor(p.top_row, p.left_column);
@@ -118,8 +116,7 @@ void fill_interior(screen& display, const panel_parameters& p) {
 void show_title(screen& display, panel_parameters& p) {
   const auto length = static_cast<std::int16_t>(p.title.size());
   const std::int16_t row = round_to_16(plus(p.top_row, p.bottom_row) / 2.0 + 0.5);
-  const std::int16_t column =
-      plus(round_to_16(p.width / 2.0 + p.left_column), -round_to_16(length / 2.0));
+  const std::int16_t column = plus(round_to_16(p.width / 2.0 + p.left_column), -round_to_16(length / 2.0));
   display.place_cursor(row, column);
   display.show_text(p.title, true);
   p.title.clear();

@@ -56,7 +56,8 @@ void mail_run_progress(screen& display, std::int32_t dots) {
   // it are compared at once.
   static_assert(std::has_unique_object_representations_v<screen_cell>);
   int index = 0;
-  if (length > 1 && std::memcmp(shown.data(), drawn.data(), sizeof(screen_cell) * (length - 1)) == 0) index = length - 1;
+  if (length > 1 && std::memcmp(shown.data(), drawn.data(), sizeof(screen_cell) * (length - 1)) == 0)
+    index = length - 1;
   while (index < length) {
     if (shown[index] == drawn[index]) {
       ++index;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "version.h"
 #include "screen/panel.h"
 #include "textio/screen.h"
+#include "version.h"
 
 namespace tervalis {
 

@@ -12,8 +12,7 @@ namespace tervalis {
 
 bool read_whole_file(const std::string& name, std::string& bytes) {
   const bool standard_input = name == "-";
-  const int descriptor =
-      standard_input ? STDIN_FILENO : system_calls::open_file(name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = standard_input ? STDIN_FILENO : system_calls::open_file(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return false;
   char buffer[65536];
   bool complete = false;

@@ -32,8 +32,7 @@ std::string_view first_cells(std::string_view line, std::size_t cells) {
 bool same_terminal(int first, int second) {
   struct stat first_status;
   struct stat second_status;
-  return ::isatty(first) == 1 && ::isatty(second) == 1 &&
-         system_calls::descriptor_status(first, &first_status) == 0 &&
+  return ::isatty(first) == 1 && ::isatty(second) == 1 && system_calls::descriptor_status(first, &first_status) == 0 &&
          system_calls::descriptor_status(second, &second_status) == 0 && S_ISCHR(first_status.st_mode) &&
          S_ISCHR(second_status.st_mode) && first_status.st_rdev == second_status.st_rdev;
 }

@@ -40,15 +40,14 @@ class standard_error_lines {
 struct standard_error_placement {
   enum class kind { as_they_are, below_the_screen, nowhere };
   kind where = kind::as_they_are;
-  int terminal_rows = 0;     // below_the_screen: the terminal's size
+  int terminal_rows = 0;  // below_the_screen: the terminal's size
   int terminal_columns = 0;
 };
 
 // For a screen drawn live (or not) on `screen_descriptor` and standard error
 // on `error_descriptor`: below the screen only when both are the same
 // terminal and the screen is drawn live on it.
-standard_error_placement place_standard_error(bool screen_live, int screen_descriptor = 1,
-                                              int error_descriptor = 2);
+standard_error_placement place_standard_error(bool screen_live, int screen_descriptor = 1, int error_descriptor = 2);
 
 // The bytes that put the lines where `placement` says.
 std::string standard_error_bytes(const std::vector<std::string>& lines, const standard_error_placement& placement);

@@ -109,8 +109,7 @@ terminal_settings settings_for_standard_output() {
 }
 
 struct terminal_renderer::state {
-  state(screen& model, terminal_settings settings, int output)
-      : model(model), settings(settings), output(output) {}
+  state(screen& model, terminal_settings settings, int output) : model(model), settings(settings), output(output) {}
 
   screen& model;
   terminal_settings settings;  // the size is read again after a resize
@@ -271,8 +270,7 @@ struct terminal_renderer::state {
     const int cursor_row = std::max(1, std::min(model.cursor_row(), rows));
     const int cursor_column = std::max(1, std::min({model.cursor_column(), screen_columns, columns}));
     const bool cells_drawn = out.size() > frame_size;
-    const bool cursor_moved =
-        cursor_row != drawn_cursor_row || cursor_column != drawn_cursor_column;
+    const bool cursor_moved = cursor_row != drawn_cursor_row || cursor_column != drawn_cursor_column;
     if (!cells_drawn && !cursor_moved && !final) return;
     if (!cells_drawn) out.clear();
     if (cells_drawn || final) out += attributes_reset;

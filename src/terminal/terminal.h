@@ -31,7 +31,7 @@ enum class colour_mode { none, ansi16, truecolor };
 struct terminal_settings {
   bool live = false;  // draw with escape sequences as the run goes
   colour_mode colours = colour_mode::ansi16;
-  int rows = 25;      // the terminal's size; only what fits is drawn
+  int rows = 25;  // the terminal's size; only what fits is drawn
   int columns = 80;
 };
 

@@ -19,7 +19,8 @@ using line_scan::end_of_file_mark;
 
 void position_for_appending(const channel& file, off_t size) {
   if (!file.regular_file || size == 0) return;
-  off_t tail_start = size > static_cast<off_t>(append_search_length) ? size - static_cast<off_t>(append_search_length) : 0;
+  off_t tail_start =
+      size > static_cast<off_t>(append_search_length) ? size - static_cast<off_t>(append_search_length) : 0;
   if (system_calls::seek_file(file.descriptor, tail_start, SEEK_SET) < 0) raise_errno(errno);
   char tail[append_search_length];
   std::size_t tail_length = 0;

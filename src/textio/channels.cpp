@@ -87,12 +87,18 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
   // terminal.
   int flags = O_CLOEXEC | O_NOCTTY;
   switch (mode) {
-    case open_mode::reading: flags |= O_RDONLY; break;
-    case open_mode::writing: flags |= O_WRONLY | O_CREAT; break;
+    case open_mode::reading:
+      flags |= O_RDONLY;
+      break;
+    case open_mode::writing:
+      flags |= O_WRONLY | O_CREAT;
+      break;
     // Every write lands at the end as it then is, so that lines another
     // program appends meanwhile are not overwritten; positioning for an old
     // end-of-file mark turns this off.
-    case open_mode::appending: flags |= O_RDWR | O_CREAT | O_APPEND; break;
+    case open_mode::appending:
+      flags |= O_RDWR | O_CREAT | O_APPEND;
+      break;
   }
   int descriptor = system_calls::open_file(posix_path.c_str(), flags, 0666);
   if (descriptor < 0) {
@@ -199,7 +205,6 @@ void channel_table::close_all() {
   }
   if (first_failure) throw *first_failure;
 }
-
 
 // Runs a reading operation on the channel; a failure gets what the channel
 // knows, and a file whose lines end with line feeds alone is noticed once.

@@ -32,10 +32,9 @@
 #include <vector>
 
 #include "textio/error_context.h"
-
+#include "textio/exclusive_lock.h"
 #include "textio/file_identity.h"
 #include "textio/line_marks.h"
-#include "textio/exclusive_lock.h"
 
 namespace tervalis {
 

@@ -12,12 +12,12 @@ namespace tervalis {
 
 // One reading of the local date and time of day.
 struct clock_reading {
-  int year = 1980;  // four digits
-  int month = 1;    // 1-12
-  int day = 1;      // 1-31
-  int hour = 0;     // 0-23
-  int minute = 0;   // 0-59
-  int second = 0;   // 0-59
+  int year = 1980;     // four digits
+  int month = 1;       // 1-12
+  int day = 1;         // 1-31
+  int hour = 0;        // 0-23
+  int minute = 0;      // 0-59
+  int second = 0;      // 0-59
   int hundredths = 0;  // 0-99
 };
 

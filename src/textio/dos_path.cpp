@@ -1,6 +1,5 @@
 #include "textio/dos_path.h"
 
-
 #include <cerrno>
 #include <optional>
 
@@ -18,8 +17,19 @@ bool is_letter(unsigned char byte) { return (byte >= 'a' && byte <= 'z') || (byt
 bool is_forbidden_byte(unsigned char byte) {
   if (byte < 32) return true;
   switch (byte) {
-    case '*': case '?': case '"': case '|': case '+': case ',': case ';':
-    case '<': case '=': case '>': case '[': case ']': case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '|':
+    case '+':
+    case ',':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case ':':
       return true;
     default:
       return false;

@@ -35,9 +35,9 @@ void held_locks::lock(int descriptor, std::chrono::milliseconds most) {
     if (!held_elsewhere || std::chrono::steady_clock::now() >= deadline) {
       system_calls::close_file(kept);
       if (held_elsewhere) {
-        raise_error(permission_denied, "another run still held it after " +
-                                           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(most).count()) +
-                                           " seconds");
+        raise_error(permission_denied,
+                    "another run still held it after " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(most).count()) + " seconds");
       }
       return;
     }

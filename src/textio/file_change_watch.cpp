@@ -121,9 +121,8 @@ change_watch_number start_change_watch(const std::string& path) {
   current.notices = system_calls::open_change_notices(IN_NONBLOCK | IN_CLOEXEC);
   if (current.notices < 0) return 0;
   current.file_watch = system_calls::watch_for_changes(current.notices, path.c_str(), file_events);
-  current.folder_watch = current.file_watch < 0 ? -1
-                                                : system_calls::watch_for_changes(current.notices, folder.c_str(),
-                                                                                  folder_events);
+  current.folder_watch =
+      current.file_watch < 0 ? -1 : system_calls::watch_for_changes(current.notices, folder.c_str(), folder_events);
   struct f_owner_ex owner {};
   owner.type = F_OWNER_TID;
   owner.pid = ::gettid();

@@ -92,14 +92,22 @@ void interruption_watch::watch() {
 
 std::string_view signal_name(int signal) {
   switch (signal) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGQUIT: return "SIGQUIT";
-    case SIGTSTP: return "SIGTSTP";
-    case SIGCONT: return "SIGCONT";
-    case SIGWINCH: return "SIGWINCH";
-    default: return "a signal";
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    case SIGTSTP:
+      return "SIGTSTP";
+    case SIGCONT:
+      return "SIGCONT";
+    case SIGWINCH:
+      return "SIGWINCH";
+    default:
+      return "a signal";
   }
 }
 

@@ -120,8 +120,8 @@ std::int64_t take_common_lines(channel& file, std::int64_t most) {
     if (wide) {
       // The common blocks in one go; the first other block is looked at
       // below.
-      const common_blocks run = take_common_blocks_avx2(store, block, stored_end, line_start, most - taken,
-                                                        max_text_length);
+      const common_blocks run =
+          take_common_blocks_avx2(store, block, stored_end, line_start, most - taken, max_text_length);
       block = run.block;
       line_start = run.line_start;
       taken += run.taken;
@@ -135,8 +135,7 @@ std::int64_t take_common_lines(channel& file, std::int64_t most) {
     // first line can be long.
     const std::uint64_t line_ends = bits.carriage_returns & unseen;
     if ((unseen & ~line_ends) == line_ends << 1 && ((line_ends << 1) & ~bits.line_feeds) == 0 &&
-        line_ends >> (block_size - 1) == 0 &&
-        bit_count(line_ends) <= most - taken) {
+        line_ends >> (block_size - 1) == 0 && bit_count(line_ends) <= most - taken) {
       if (line_ends == 0) continue;
       if (block + static_cast<std::size_t>(std::countr_zero(line_ends)) - line_start > max_text_length) break;
       taken += bit_count(line_ends);

@@ -79,8 +79,7 @@ __attribute__((target("avx2"))) inline std::int64_t sum_of_lanes(__m256i lanes) 
 // when the controls are twice the CRs they are these CRs and LFs alone
 // (an LF in the first byte would be one too many).
 __attribute__((target("avx2,popcnt"))) inline bool take_common_group(const char* bytes, std::int64_t room,
-                                                                    std::int64_t& ends,
-                                                                    std::size_t& last_line_start) {
+                                                                     std::int64_t& ends, std::size_t& last_line_start) {
   const __m256i returns_wanted = _mm256_set1_epi8(carriage_return);
   const __m256i feeds_wanted = _mm256_set1_epi8(line_feed);
   const __m256i mark = _mm256_set1_epi8(end_of_file_mark);
@@ -99,13 +98,14 @@ __attribute__((target("avx2,popcnt"))) inline bool take_common_group(const char*
   if (!_mm256_testz_si256(unpaired, unpaired) || bytes[255] == carriage_return) return false;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i return_sums = _mm256_sad_epu8(return_counts, zero);
-  const __m256i excess = _mm256_sub_epi64(_mm256_sad_epu8(control_counts, zero), _mm256_add_epi64(return_sums, return_sums));
+  const __m256i excess =
+      _mm256_sub_epi64(_mm256_sad_epu8(control_counts, zero), _mm256_add_epi64(return_sums, return_sums));
   const std::int64_t return_count = sum_of_lanes(return_sums);
   if (sum_of_lanes(excess) != 0 || return_count > room) return false;
   ends = return_count;
   for (unsigned part = 8; part-- > 0;) {
-    const auto returns = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part)), returns_wanted)));
+    const auto returns = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part)), returns_wanted)));
     if (returns != 0) {
       last_line_start = 32 * part + 32 + 1 - static_cast<std::size_t>(__builtin_clz(returns));
       break;
@@ -119,8 +119,8 @@ __attribute__((target("avx2,popcnt"))) inline bool take_common_group(const char*
 // after it in the block, its line ends fit below `most` and none of its
 // lines is longer than `longest`; false, taking nothing, otherwise.
 __attribute__((target("avx2,popcnt"))) inline bool take_common_block(const char* store, common_blocks& run,
-                                                                    std::uint64_t from_line_start,
-                                                                    std::int64_t most, std::size_t longest) {
+                                                                     std::uint64_t from_line_start, std::int64_t most,
+                                                                     std::size_t longest) {
   const line_scan_bits bits = bits_at(store + run.block);
   // CRs and LFs are controls too: a block is common when its controls
   // are its CRs and, right after each of them, an LF (none of them in its
@@ -143,9 +143,10 @@ __attribute__((target("avx2,popcnt"))) inline bool take_common_block(const char*
 
 }  // namespace
 
-__attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(
-    const char* store, std::size_t block, std::size_t stored_end, std::size_t line_start, std::int64_t most,
-    std::size_t longest) {
+__attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(const char* store, std::size_t block,
+                                                                             std::size_t stored_end,
+                                                                             std::size_t line_start, std::int64_t most,
+                                                                             std::size_t longest) {
   common_blocks run{block, line_start, 0};
   if (most <= 0 || block + 64 > stored_end) return run;
   // Only the first block can hold bytes before the line's start: every
@@ -209,8 +210,8 @@ const char* find_special_byte_avx2(const char* begin, const char* end) {
   return begin;
 }
 
-common_blocks take_common_blocks_avx2(const char*, std::size_t block, std::size_t, std::size_t line_start,
-                                      std::int64_t, std::size_t) {
+common_blocks take_common_blocks_avx2(const char*, std::size_t block, std::size_t, std::size_t line_start, std::int64_t,
+                                      std::size_t) {
   return {block, line_start, 0};
 }
 
@@ -218,9 +219,15 @@ common_blocks take_common_blocks_avx2(const char*, std::size_t block, std::size_
 
 void choose_line_scan(line_scan_form form) {
   switch (form) {
-    case line_scan_form::automatic: avx2_in_use = processor_has_avx2(); break;
-    case line_scan_form::sixteen_bytes: avx2_in_use = false; break;
-    case line_scan_form::avx2: avx2_in_use = processor_has_avx2(); break;
+    case line_scan_form::automatic:
+      avx2_in_use = processor_has_avx2();
+      break;
+    case line_scan_form::sixteen_bytes:
+      avx2_in_use = false;
+      break;
+    case line_scan_form::avx2:
+      avx2_in_use = processor_has_avx2();
+      break;
   }
 }
 

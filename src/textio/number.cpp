@@ -186,8 +186,8 @@ double decimal_value(std::string_view text) {
   // and are a type mismatch for anything else.
   byte = scanner.peek();
   if (byte == '%' || byte == '&') {
-    const std::int64_t limit = byte == '%' ? std::numeric_limits<std::int16_t>::max()
-                                           : std::numeric_limits<std::int32_t>::max();
+    const std::int64_t limit =
+        byte == '%' ? std::numeric_limits<std::int16_t>::max() : std::numeric_limits<std::int32_t>::max();
     if (exponent_written || !plain_integer_within(number, negative, limit)) {
       raise_error(type_mismatch, "\"" + std::string(text) + "\" is not a number that can carry a type mark");
     }
@@ -227,8 +227,7 @@ Integer rounded_to(double value) {
 std::string number_text(std::int64_t value) {
   char text[24];
   text[0] = value < 0 ? '-' : ' ';
-  const std::uint64_t magnitude =
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   const char* end = std::to_chars(text + 1, text + sizeof text, magnitude).ptr;
   return std::string(text, static_cast<std::size_t>(end - text));
 }
@@ -269,8 +268,8 @@ double real_divide(double dividend, double divisor) {
 }
 
 std::int16_t wrapping_add_16(std::int16_t first, std::int16_t second) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint16_t>(first) +
-                                                              static_cast<std::uint16_t>(second)));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint16_t>(first) + static_cast<std::uint16_t>(second)));
 }
 
 std::int32_t wrapping_add_32(std::int32_t first, std::int32_t second) {

@@ -16,9 +16,17 @@ constexpr std::size_t most_digits = 18;
 // type marks that check the value.
 bool may_continue_the_number(char byte) {
   switch (byte) {
-    case ' ': case '\t': case '\n': case '\r':
-    case '.': case 'E': case 'e': case 'D': case 'd':
-    case '%': case '&':
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '.':
+    case 'E':
+    case 'e':
+    case 'D':
+    case 'd':
+    case '%':
+    case '&':
       return true;
     default:
       return false;

@@ -59,8 +59,7 @@ void screen::set_colours(int foreground, int background) {
 void screen::show_text(std::string_view text, bool end_the_line) {
   const auto held = hold();
   // A text that does not fit on the rest of the row starts on the next one.
-  if (cursor_column_ != 1 &&
-      text.size() > static_cast<std::size_t>(screen_columns + 1 - cursor_column_)) {
+  if (cursor_column_ != 1 && text.size() > static_cast<std::size_t>(screen_columns + 1 - cursor_column_)) {
     write_byte(carriage_return);
   }
   for (const char byte : text) write_byte(static_cast<std::uint8_t>(byte));

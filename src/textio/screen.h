@@ -64,13 +64,10 @@ class screen {
   // goes to row 24, column 1.
   void end_line();
 
-  const screen_cell& cell(int row, int column) const {
-    return cells_[(row - 1) * screen_columns + (column - 1)];
-  }
+  const screen_cell& cell(int row, int column) const { return cells_[(row - 1) * screen_columns + (column - 1)]; }
   // The 80 cells of `row` (1-25), column 1 first.
   std::span<const screen_cell, screen_columns> row_cells(int row) const {
-    return std::span<const screen_cell, screen_columns>(cells_.data() + (row - 1) * screen_columns,
-                                                        screen_columns);
+    return std::span<const screen_cell, screen_columns>(cells_.data() + (row - 1) * screen_columns, screen_columns);
   }
   // The cursor. The column is 81 while a byte written in column 80 waits
   // for the line to end.

@@ -24,14 +24,18 @@ struct errno_name {
 };
 
 constexpr errno_name errno_names[] = {
-    {"EIO", EIO},       {"ENOSPC", ENOSPC},   {"EDQUOT", EDQUOT},
-    {"EFBIG", EFBIG},   {"EACCES", EACCES},   {"EPERM", EPERM},
-    {"ENOENT", ENOENT}, {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR},
-    {"EROFS", EROFS},   {"EMFILE", EMFILE},   {"ENFILE", ENFILE},
-    {"ETXTBSY", ETXTBSY}, {"ENAMETOOLONG", ENAMETOOLONG}, {"ELOOP", ELOOP},
-    {"EBADF", EBADF},   {"EINVAL", EINVAL},   {"EPIPE", EPIPE},
-    {"EAGAIN", EAGAIN}, {"ENOMEM", ENOMEM},   {"ENXIO", ENXIO},
-    {"ENODEV", ENODEV}, {"EBUSY", EBUSY},     {"ETIMEDOUT", ETIMEDOUT},
+    {"EIO", EIO},         {"ENOSPC", ENOSPC},
+    {"EDQUOT", EDQUOT},   {"EFBIG", EFBIG},
+    {"EACCES", EACCES},   {"EPERM", EPERM},
+    {"ENOENT", ENOENT},   {"ENOTDIR", ENOTDIR},
+    {"EISDIR", EISDIR},   {"EROFS", EROFS},
+    {"EMFILE", EMFILE},   {"ENFILE", ENFILE},
+    {"ETXTBSY", ETXTBSY}, {"ENAMETOOLONG", ENAMETOOLONG},
+    {"ELOOP", ELOOP},     {"EBADF", EBADF},
+    {"EINVAL", EINVAL},   {"EPIPE", EPIPE},
+    {"EAGAIN", EAGAIN},   {"ENOMEM", ENOMEM},
+    {"ENXIO", ENXIO},     {"ENODEV", ENODEV},
+    {"EBUSY", EBUSY},     {"ETIMEDOUT", ETIMEDOUT},
 };
 
 long positive_number(const char* text) {

@@ -67,8 +67,8 @@ class option_reader {
   }
 
   static bool is_option(std::string_view argument, std::string_view name) {
-    return argument == name || (argument.size() > name.size() && argument.substr(0, name.size()) == name &&
-                                argument[name.size()] == '=');
+    return argument == name ||
+           (argument.size() > name.size() && argument.substr(0, name.size()) == name && argument[name.size()] == '=');
   }
 
   void read_one(const std::string& argument) {

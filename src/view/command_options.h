@@ -40,7 +40,7 @@ struct command_options {
   bool help = false;     // --help or -h: the usage text, nothing else
   bool version = false;  // --version
   std::string file;
-  std::string problem;   // why the command line is not usable; empty when it is
+  std::string problem;  // why the command line is not usable; empty when it is
 };
 
 command_options read_command_options(const std::vector<std::string>& arguments);

@@ -118,12 +118,18 @@ void set_no_colours(std::string&, const std::optional<display_colours>&, display
 
 format_rules rules_for(conversion_format format) {
   switch (format) {
-    case conversion_format::ansi: return {set_ansi_colours, append_code_page_437, "\x1b[0m"};
-    case conversion_format::utf8_ansi: return {set_ansi_colours, append_utf8_glyphs, "\x1b[0m"};
-    case conversion_format::pipe: return {set_pipe_colours, append_pipe_text, ""};
-    case conversion_format::ctrl_a: return {set_ctrl_a_colours, append_ctrl_a_text, ""};
-    case conversion_format::pcb: return {set_pcb_colours, append_pcb_text, ""};
-    case conversion_format::text: break;
+    case conversion_format::ansi:
+      return {set_ansi_colours, append_code_page_437, "\x1b[0m"};
+    case conversion_format::utf8_ansi:
+      return {set_ansi_colours, append_utf8_glyphs, "\x1b[0m"};
+    case conversion_format::pipe:
+      return {set_pipe_colours, append_pipe_text, ""};
+    case conversion_format::ctrl_a:
+      return {set_ctrl_a_colours, append_ctrl_a_text, ""};
+    case conversion_format::pcb:
+      return {set_pcb_colours, append_pcb_text, ""};
+    case conversion_format::text:
+      break;
   }
   return {set_no_colours, append_code_page_437, ""};
 }

@@ -53,9 +53,15 @@ class checker {
     display_step step;
     while (reader.next(step)) {
       switch (step.what) {
-        case display_step::kind::code: check_code(step); break;
-        case display_step::kind::character: check_character(step, reader.end_offset()); break;
-        case display_step::kind::line_end: end_line(step); break;
+        case display_step::kind::code:
+          check_code(step);
+          break;
+        case display_step::kind::character:
+          check_character(step, reader.end_offset());
+          break;
+        case display_step::kind::line_end:
+          end_line(step);
+          break;
       }
     }
     if (lf_line_ends_ > 0) {

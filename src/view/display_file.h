@@ -66,9 +66,9 @@ display_document parse_display_file(std::string_view bytes);
 struct display_step {
   enum class kind { character, code, line_end };
   kind what = kind::character;
-  std::size_t offset = 0;  // of the step's first byte in the file
-  std::size_t length = 1;  // bytes taken: 1, 4 for a code, 1 or 2 for a line end
-  display_colours colours; // in force after the step (a character's own colours)
+  std::size_t offset = 0;   // of the step's first byte in the file
+  std::size_t length = 1;   // bytes taken: 1, 4 for a code, 1 or 2 for a line end
+  display_colours colours;  // in force after the step (a character's own colours)
 };
 
 class display_reader {

@@ -21,12 +21,23 @@ std::string css_colour(int cga_colour) {
 void append_escaped(std::string& out, std::string_view utf8) {
   for (char character : utf8) {
     switch (character) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += character;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += character;
     }
   }
 }
@@ -59,11 +70,13 @@ std::string page_head(std::string_view title, int columns) {
       "body{margin:0;background-color:#000000}\n"
       // A fixed line height in pixels keeps the rows of the frames touching
       // and every row at a known place.
-      "pre.report{margin:0;padding:16px;width:" + std::to_string(columns) + "ch;white-space:pre;overflow:hidden;"
+      "pre.report{margin:0;padding:16px;width:" +
+      std::to_string(columns) +
+      "ch;white-space:pre;overflow:hidden;"
       "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",\"Cascadia Mono\",Consolas,Menlo,"
       "\"Courier New\",monospace;font-size:16px;line-height:19px;"
-      "color:" + css_colour(7) + ";background-color:" + css_colour(0) + "}\n" +
-      palette_rules() +
+      "color:" +
+      css_colour(7) + ";background-color:" + css_colour(0) + "}\n" + palette_rules() +
       ".blink{animation:blink 1.2s step-end infinite}\n"
       "@keyframes blink{50%{color:transparent}}\n"
       "</style>\n"

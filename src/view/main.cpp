@@ -40,8 +40,7 @@ std::string terminal_output(const tervalis::view::command_options& options,
   using namespace tervalis;
   using namespace tervalis::view;
   terminal_settings terminal = settings_for_standard_output();
-  const colour_choice choice =
-      colour_choice_from(options.colours, std::getenv("FORCE_COLOR"), std::getenv("NO_COLOR"));
+  const colour_choice choice = colour_choice_from(options.colours, std::getenv("FORCE_COLOR"), std::getenv("NO_COLOR"));
   if (choice == colour_choice::always) {
     terminal.live = true;
     if (terminal.colours == colour_mode::none) terminal.colours = colour_mode::ansi16;

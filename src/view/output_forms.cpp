@@ -19,9 +19,12 @@ std::string sauce_date(const clock_reading& today) {
 std::uint8_t sauce_file_type(conversion_format format) {
   switch (format) {
     case conversion_format::ansi:
-    case conversion_format::utf8_ansi: return sauce_ansi_file;
-    case conversion_format::pcb: return sauce_pcboard_file;
-    default: return sauce_ascii_file;
+    case conversion_format::utf8_ansi:
+      return sauce_ansi_file;
+    case conversion_format::pcb:
+      return sauce_pcboard_file;
+    default:
+      return sauce_ascii_file;
   }
 }
 
@@ -60,8 +63,8 @@ std::string written_output(const command_options& options, std::string_view byte
 std::string check_listing(std::string_view shown_name, const std::vector<display_finding>& findings) {
   std::string out;
   for (const display_finding& finding : findings) {
-    out += std::string(shown_name) + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) +
-           ": " + finding.message + "\n";
+    out += std::string(shown_name) + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
+           finding.message + "\n";
   }
   return out;
 }

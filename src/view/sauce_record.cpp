@@ -99,7 +99,7 @@ void append_sauce_record(std::string& file, sauce_record record) {
 namespace {
 
 std::string type_name(const sauce_record& record) {
-  constexpr const char* character_types[] = {"ASCII", "ANSI", "ANSiMation", "RIP script", "PCBoard",
+  constexpr const char* character_types[] = {"ASCII",  "ANSI", "ANSiMation",  "RIP script", "PCBoard",
                                              "Avatar", "HTML", "source code", "TundraDraw"};
   const std::string numbers =
       "data type " + std::to_string(record.data_type) + ", file type " + std::to_string(record.file_type);
@@ -120,14 +120,10 @@ std::string date_shown(const std::string& date) {
 }  // namespace
 
 std::string sauce_description(const sauce_record& record) {
-  return "Title: " + cp437_to_utf8(record.title) + "\n" +
-         "Author: " + cp437_to_utf8(record.author) + "\n" +
-         "Group: " + cp437_to_utf8(record.group) + "\n" +
-         "Date: " + date_shown(record.date) + "\n" +
-         "Type: " + type_name(record) + "\n" +
-         "Size: " + std::to_string(record.file_size) + " bytes\n" +
-         "Width: " + std::to_string(record.width) + "\n" +
-         "Lines: " + std::to_string(record.lines) + "\n" +
+  return "Title: " + cp437_to_utf8(record.title) + "\n" + "Author: " + cp437_to_utf8(record.author) + "\n" +
+         "Group: " + cp437_to_utf8(record.group) + "\n" + "Date: " + date_shown(record.date) + "\n" +
+         "Type: " + type_name(record) + "\n" + "Size: " + std::to_string(record.file_size) + " bytes\n" +
+         "Width: " + std::to_string(record.width) + "\n" + "Lines: " + std::to_string(record.lines) + "\n" +
          "Ice colours: " + (record.ice ? "yes" : "no") + "\n";
 }
 

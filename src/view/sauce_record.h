@@ -30,18 +30,18 @@ inline constexpr std::uint8_t sauce_ansi_file = 1;
 inline constexpr std::uint8_t sauce_pcboard_file = 4;
 
 struct sauce_record {
-  std::string title;   // trailing blanks and NULs removed
+  std::string title;  // trailing blanks and NULs removed
   std::string author;
   std::string group;
-  std::string date;    // "CCYYMMDD" as stored, trailing blanks removed
+  std::string date;  // "CCYYMMDD" as stored, trailing blanks removed
   std::uint32_t file_size = 0;
   std::uint8_t data_type = sauce_character_data;
   std::uint8_t file_type = sauce_ansi_file;
-  std::uint16_t width = 0;   // TInfo1 for character files
-  std::uint16_t lines = 0;   // TInfo2
+  std::uint16_t width = 0;  // TInfo1 for character files
+  std::uint16_t lines = 0;  // TInfo2
   std::uint8_t comment_lines = 0;
-  bool ice = false;          // flags bit 0 (B: no blink)
-  std::string font;          // TInfoS
+  bool ice = false;  // flags bit 0 (B: no blink)
+  std::string font;  // TInfoS
 };
 
 // The record ending `bytes`, if they end with one.

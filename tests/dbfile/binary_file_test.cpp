@@ -5,10 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 
@@ -192,8 +192,9 @@ TEST_F(BinaryFile, records_read_in_turn_are_the_file_s_bytes_in_turn) {
       block.assign(252, ' ');
       bin_read(handle, block);
       const std::string expected =
-          offset >= bytes.size() ? std::string(252, ' ')
-                                 : bytes.substr(offset, 252) + std::string(252 - std::min<std::size_t>(252, bytes.size() - offset), ' ');
+          offset >= bytes.size()
+              ? std::string(252, ' ')
+              : bytes.substr(offset, 252) + std::string(252 - std::min<std::size_t>(252, bytes.size() - offset), ' ');
       ASSERT_EQ(block, expected) << "record " << record;
       offset += 252;
     }

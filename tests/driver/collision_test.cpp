@@ -6,7 +6,6 @@
 // is written, whichever name reaches the file: the exact name, another
 // case, a hard link. A report on a terminal would send raw data bytes to it:
 // 75 before writing.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -17,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "driver/exit_status.h"
 #include "driver/fault_fixture.h"
 #include "driver/run_fixture.h"
-#include "driver/exit_status.h"
 
 namespace tervalis::testing {
 namespace {
@@ -61,14 +62,14 @@ struct collision_case {
 
 TEST(Collisions, AReportThatIsOneOfTheInputsStopsTheRunWith55) {
   const std::vector<collision_case> cases = {
-      {"tervalis.cfg", nullptr}, {"TERVALIS.CFG", nullptr}, {"LINK.PCB", "tervalis.cfg"},
-      {"NET", nullptr},          {"net", nullptr},          {"LINK.PCB", "NET"},
-      {"POSTLOG", nullptr},      {"PostLog", nullptr},      {"LINK.PCB", "POSTLOG"},
-      {"UUPCB.DBF", nullptr},    {"uupcb.dbf", nullptr},    {"LINK.PCB", "UUPCB.DBF"},
+      {"tervalis.cfg", nullptr}, {"TERVALIS.CFG", nullptr}, {"LINK.PCB", "tervalis.cfg"}, {"NET", nullptr},
+      {"net", nullptr},          {"LINK.PCB", "NET"},       {"POSTLOG", nullptr},         {"PostLog", nullptr},
+      {"LINK.PCB", "POSTLOG"},   {"UUPCB.DBF", nullptr},    {"uupcb.dbf", nullptr},       {"LINK.PCB", "UUPCB.DBF"},
       {"LEAVE.OUT", nullptr},    {"Leave.Out", nullptr},    {"LINK.PCB", "LEAVE.OUT"},
   };
   for (const collision_case& c : cases) {
-    SCOPED_TRACE(std::string("line 7 \"") + c.report_line + "\"" + (c.link_to ? std::string(" linked to ") + c.link_to : ""));
+    SCOPED_TRACE(std::string("line 7 \"") + c.report_line + "\"" +
+                 (c.link_to ? std::string(" linked to ") + c.link_to : ""));
     run_folder run;
     write_complete_run(run);
     set_configuration_line(run, 7, c.report_line);

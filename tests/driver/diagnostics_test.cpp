@@ -2,8 +2,6 @@
 // run, a warning for a run that completes but probably not as the operator
 // meant. Each case also checks that the screen, the report, the error log
 // and the exit status are exactly what they are without these lines.
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "driver/exit_status.h"
 #include "driver/run_fixture.h"
 #include "support/tmux_terminal.h"
-#include "driver/exit_status.h"
 
 namespace tervalis::testing {
 namespace {
@@ -95,21 +95,32 @@ TEST(Diagnostics, EveryFailedRunSaysWhatWentWrong) {
   net_with_empty_line.push_back("");
 
   const std::vector<diagnostic_case> cases = {
-      {"configuration missing", [](run_folder&) {},
+      {"configuration missing",
+       [](run_folder&) {},
        {"tervalis: configuration file \"missing.cfg\" (looked for as $DIR/MISSING.CFG): No such file or directory "
         "(error 53, File not found)"},
-       screen_53, "Error code [ 53]  ", old_report, exit_failed, {"missing.cfg"}},
-      {"configuration a directory", [](run_folder& run) { std::filesystem::create_directory(run.file("sub")); },
+       screen_53,
+       "Error code [ 53]  ",
+       old_report,
+       exit_failed,
+       {"missing.cfg"}},
+      {"configuration a directory",
+       [](run_folder& run) { std::filesystem::create_directory(run.file("sub")); },
        {"tervalis: configuration file \"sub\": Is a directory (error 75, Path/File access error)"},
-       known_error_screen("75", "Meaning : Path / file access error"), "Error code [ 75]  ", old_report,
-       exit_failed, {"sub"}},
+       known_error_screen("75", "Meaning : Path / file access error"),
+       "Error code [ 75]  ",
+       old_report,
+       exit_failed,
+       {"sub"}},
       {"configuration of eight lines",
        [](run_folder& run) {
          run.write_lines("tervalis.cfg", {"NET", "UUPCB.DBF", "LEAVE.OUT", "12", "BBS", "", "Tervalis.PCB", "X"});
        },
        {"tervalis: configuration file \"tervalis.cfg\": the file ends before line 9 (error 62, Input past end of "
         "file)"},
-       screen_62, "Error code [ 62]  ", old_report},
+       screen_62,
+       "Error code [ 62]  ",
+       old_report},
       {"configuration with Linux line ends",
        [](run_folder& run) {
          write_file(run.file("tervalis.cfg"), "NET\nUUPCB.DBF\nLEAVE.OUT\n12\nBBS\n\nTervalis.PCB\nX\nPOSTLOG\n");
@@ -118,7 +129,9 @@ TEST(Diagnostics, EveryFailedRunSaysWhatWentWrong) {
         "convert it with unix2dos",
         "tervalis: configuration file \"tervalis.cfg\": the file ends before line 2 (error 62, Input past end of "
         "file)"},
-       screen_62, "Error code [ 62]  ", old_report},
+       screen_62,
+       "Error code [ 62]  ",
+       old_report},
       {"post log missing, before line 4 is converted",
        [](run_folder& run) {
          std::filesystem::remove(run.file("POSTLOG"));
@@ -126,60 +139,91 @@ TEST(Diagnostics, EveryFailedRunSaysWhatWentWrong) {
        },
        {"tervalis: post log \"POSTLOG\" (configuration line 9): No such file or directory (error 53, File not "
         "found)"},
-       screen_53, "Error code [ 53]  ", old_report},
-      {"NET file missing", [](run_folder& run) { std::filesystem::remove(run.file("NET")); },
+       screen_53,
+       "Error code [ 53]  ",
+       old_report},
+      {"NET file missing",
+       [](run_folder& run) { std::filesystem::remove(run.file("NET")); },
        {"tervalis: NET file \"NET\" (configuration line 1): No such file or directory (error 53, File not found)"},
-       screen_53, "Error code [ 53]  ", old_report},
+       screen_53,
+       "Error code [ 53]  ",
+       old_report},
       {"NET file with a wrong name",
        [](run_folder& run) {
-         run.write_lines("tervalis.cfg", {"O:NETT", "UUPCB.DBF", "LEAVE.OUT", "12", "BBS", "", "Tervalis.PCB", "X",
-                                          "POSTLOG"});
+         run.write_lines("tervalis.cfg",
+                         {"O:NETT", "UUPCB.DBF", "LEAVE.OUT", "12", "BBS", "", "Tervalis.PCB", "X", "POSTLOG"});
        },
        {"tervalis: NET file \"O:NETT\" (configuration line 1, looked for as $DIR/NETT): No such file or directory "
         "(error 53, File not found)"},
-       screen_53, "Error code [ 53]  ", old_report},
-      {"line 4 of 99999", [](run_folder& run) { run.write_configuration({"99999"}); },
+       screen_53,
+       "Error code [ 53]  ",
+       old_report},
+      {"line 4 of 99999",
+       [](run_folder& run) { run.write_configuration({"99999"}); },
        {"tervalis: configuration file \"tervalis.cfg\", line 4: \"99999\" is more than 32767, the most mail runs "
         "that can be listed (error 6, Overflow)"},
        known_error_screen("6", "Meaning : Overflow - Send Haskerby a copy of your NET file"),
-       "Error 6 - Send Haskerby a copy of your NET file : ", old_report},
-      {"line 4 just beyond 16 bits", [](run_folder& run) { run.write_configuration({"32767.5"}); },
+       "Error 6 - Send Haskerby a copy of your NET file : ",
+       old_report},
+      {"line 4 just beyond 16 bits",
+       [](run_folder& run) { run.write_configuration({"32767.5"}); },
        {"tervalis: configuration file \"tervalis.cfg\", line 4: \"32767.5\" is more than 32767, the most mail runs "
         "that can be listed (error 6, Overflow)"},
        known_error_screen("6", "Meaning : Overflow - Send Haskerby a copy of your NET file"),
-       "Error 6 - Send Haskerby a copy of your NET file : ", old_report},
-      {"line 4 with a type mark it cannot carry", [](run_folder& run) { run.write_configuration({"12.5%"}); },
+       "Error 6 - Send Haskerby a copy of your NET file : ",
+       old_report},
+      {"line 4 with a type mark it cannot carry",
+       [](run_folder& run) { run.write_configuration({"12.5%"}); },
        {"tervalis: configuration file \"tervalis.cfg\", line 4: \"12.5%\" is not a number that can carry a type "
         "mark (error 13, Type mismatch)"},
-       {"Unknown error code [ 13 ] please notify author"}, "Unknown error code [ 13] please notify author",
+       {"Unknown error code [ 13 ] please notify author"},
+       "Unknown error code [ 13] please notify author",
        old_report},
-      {"line 7 naming the NET file", [](run_folder& run) { run.write_configuration({"12", "X", "net"}); },
+      {"line 7 naming the NET file",
+       [](run_folder& run) {
+         run.write_configuration({"12", "X", "net"});
+       },
        {"tervalis: report file \"net\" (configuration line 7, found as $DIR/NET): it is the NET file "
         "(configuration line 1), which is open for reading (error 55, File already open)"},
-       {"Unknown error code [ 55 ] please notify author"}, "Unknown error code [ 55] please notify author",
+       {"Unknown error code [ 55 ] please notify author"},
+       "Unknown error code [ 55] please notify author",
        old_report},
-      {"report folder missing", [](run_folder& run) { run.write_configuration({"12", "X", "REPORTS\\NEW.PCB"}); },
+      {"report folder missing",
+       [](run_folder& run) {
+         run.write_configuration({"12", "X", "REPORTS\\NEW.PCB"});
+       },
        {"tervalis: report file \"REPORTS\\NEW.PCB\" (configuration line 7): No such file or directory (error 76, "
         "Path not found)"},
-       known_error_screen("76", "Meaning : Path not found"), "Error code [ 76]  ", old_report},
+       known_error_screen("76", "Meaning : Path not found"),
+       "Error code [ 76]  ",
+       old_report},
       {"a listed line without a blank in its packet fields",
        [&](run_folder& run) { run.write_net(net_with_bad_line); },
        {"tervalis: NET file \"NET\" (configuration line 1), line 15: the line has no blank between its two packet "
         "counts (error 5, Illegal function call)"},
-       {"Unknown error code [ 5 ] please notify author"}, "Unknown error code [ 5] please notify author",
+       {"Unknown error code [ 5 ] please notify author"},
+       "Unknown error code [ 5] please notify author",
        golden_lines("twelve_of_twenty.txt", 6 + 6)},
-      {"an empty line at the end of the NET file", [&](run_folder& run) { run.write_net(net_with_empty_line); },
+      {"an empty line at the end of the NET file",
+       [&](run_folder& run) { run.write_net(net_with_empty_line); },
        {"tervalis: NET file \"NET\" (configuration line 1), line 21: the line is empty (error 5, Illegal function "
         "call)"},
-       {"Unknown error code [ 5 ] please notify author"}, "Unknown error code [ 5] please notify author",
+       {"Unknown error code [ 5 ] please notify author"},
+       "Unknown error code [ 5] please notify author",
        golden_report("eleven_then_an_empty_line.txt")},
-      {"line 4 negative", [](run_folder& run) { run.write_configuration({"-1"}); },
+      {"line 4 negative",
+       [](run_folder& run) { run.write_configuration({"-1"}); },
        {"tervalis: NET file \"NET\" (configuration line 1): line 4 is negative, so 21 lines are to be skipped, but "
         "the file ends before line 21 (error 62, Input past end of file)"},
-       screen_62, "Error code [ 62]  ", golden_lines("twelve_of_twenty.txt", 6)},
-      {"empty NET file with entries to keep", [](run_folder& run) { run.write_net({}); },
+       screen_62,
+       "Error code [ 62]  ",
+       golden_lines("twelve_of_twenty.txt", 6)},
+      {"empty NET file with entries to keep",
+       [](run_folder& run) { run.write_net({}); },
        {"tervalis: NET file \"NET\" (configuration line 1): the file is empty (error 62, Input past end of file)"},
-       screen_62, "Error code [ 62]  ", golden_lines("twelve_of_twenty.txt", 6)},
+       screen_62,
+       "Error code [ 62]  ",
+       golden_lines("twelve_of_twenty.txt", 6)},
       {"exclusion file missing",
        [](run_folder& run) {
          run.write_configuration({"12", "N"});
@@ -187,13 +231,19 @@ TEST(Diagnostics, EveryFailedRunSaysWhatWentWrong) {
        },
        {"tervalis: exclusion file \"LEAVE.OUT\" (configuration line 3): No such file or directory (error 53, File "
         "not found)"},
-       screen_53, "Error code [ 53]  ", golden_report("posting_heading_only.txt")},
+       screen_53,
+       "Error code [ 53]  ",
+       golden_report("posting_heading_only.txt")},
       {"error log unwritable after a first error",
        [](run_folder& run) { std::filesystem::create_directory(run.file("Tervalis.err")); },
        {"tervalis: configuration file \"missing.cfg\" (looked for as $DIR/MISSING.CFG): No such file or directory "
         "(error 53, File not found)",
         "tervalis: error log \"Tervalis.err\": Is a directory (error 75, Path/File access error)"},
-       {"Path/File access error"}, "", old_report, exit_failed, {"missing.cfg"}},
+       {"Path/File access error"},
+       "",
+       old_report,
+       exit_failed,
+       {"missing.cfg"}},
   };
   check_cases(cases);
 }
@@ -217,7 +267,9 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
         "line; convert it with unix2dos",
         "tervalis: warning: NET file \"NET\" (configuration line 1): it has 1 line, fewer than the 12 that line 4 "
         "asks for, so its first line is not listed"},
-       screen_rows(read_test_file("golden/screen_none_listed.txt")), "", golden_report("none_of_twenty.txt"),
+       screen_rows(read_test_file("golden/screen_none_listed.txt")),
+       "",
+       golden_report("none_of_twenty.txt"),
        exit_completed},
       {"exclusion file with Linux line ends",
        [](run_folder& run) {
@@ -227,13 +279,18 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        },
        {"tervalis: warning: exclusion file \"LEAVE.OUT\" (configuration line 3): it has Linux line ends, so it "
         "reads as one line; convert it with unix2dos"},
-       screen_rows(read_test_file("golden/screen_two_postings.txt")), "",
-       golden_report("two_postings.txt"), exit_completed},
-      {"NET file shorter than line 4 asks for", [](run_folder& run) { run.write_configuration({"25"}); },
+       screen_rows(read_test_file("golden/screen_two_postings.txt")),
+       "",
+       golden_report("two_postings.txt"),
+       exit_completed},
+      {"NET file shorter than line 4 asks for",
+       [](run_folder& run) { run.write_configuration({"25"}); },
        {"tervalis: warning: NET file \"NET\" (configuration line 1): it has 20 lines, fewer than the 25 that line 4 "
         "asks for, so its first line is not listed"},
-       screen_rows(read_test_file("golden/screen_nineteen_listed.txt")), "",
-       golden_report("nineteen_of_twenty.txt"), exit_completed},
+       screen_rows(read_test_file("golden/screen_nineteen_listed.txt")),
+       "",
+       golden_report("nineteen_of_twenty.txt"),
+       exit_completed},
       {"post log of six lines",
        [](run_folder& run) {
          std::vector<std::string> six = standard_post_log;
@@ -242,12 +299,18 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        },
        {"tervalis: warning: post log \"POSTLOG\" (configuration line 9): it had six lines, so an empty line was "
         "appended to it"},
-       screen_rows(read_test_file("golden/screen_twelve_of_twenty.txt")), "",
-       golden_report("twelve_of_twenty.txt"), exit_completed},
-      {"database missing", with_database_and_rows,
+       screen_rows(read_test_file("golden/screen_twelve_of_twenty.txt")),
+       "",
+       golden_report("twelve_of_twenty.txt"),
+       exit_completed},
+      {"database missing",
+       with_database_and_rows,
        {"tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2): No such file or directory, so "
         "the newsgroup directory is empty"},
-       screen_rows(read_test_file("golden/screen_two_postings.txt")), "", empty_directory, exit_completed},
+       screen_rows(read_test_file("golden/screen_two_postings.txt")),
+       "",
+       empty_directory,
+       exit_completed},
       {"database a directory",
        [&](run_folder& run) {
          with_database_and_rows(run);
@@ -255,7 +318,10 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        },
        {"tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2): Is a directory, so the "
         "newsgroup directory is empty"},
-       screen_rows(read_test_file("golden/screen_two_postings.txt")), "", empty_directory, exit_completed},
+       screen_rows(read_test_file("golden/screen_two_postings.txt")),
+       "",
+       empty_directory,
+       exit_completed},
       {"database longer than 2 GiB",
        [&](run_folder& run) {
          with_database_and_rows(run);
@@ -265,7 +331,10 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        },
        {"tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2): it is longer than 2 GiB, so "
         "the newsgroup directory is empty"},
-       screen_rows(read_test_file("golden/screen_two_postings.txt")), "", empty_directory, exit_completed},
+       screen_rows(read_test_file("golden/screen_two_postings.txt")),
+       "",
+       empty_directory,
+       exit_completed},
       {"database name longer than 78 characters",
        [&](run_folder& run) {
          with_database_and_rows(run);
@@ -274,7 +343,10 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        },
        {"tervalis: warning: gateway database \"" + std::string(75, 'D') +
         ".DBF\" (configuration line 2): its name has more than 78 characters, so the newsgroup directory is empty"},
-       screen_rows(read_test_file("golden/screen_two_postings.txt")), "", empty_directory, exit_completed},
+       screen_rows(read_test_file("golden/screen_two_postings.txt")),
+       "",
+       empty_directory,
+       exit_completed},
   };
   check_cases(cases);
 }
@@ -340,8 +412,8 @@ TEST(Diagnostics, OnTheScreensTerminalTheyStandBelowTheScreen) {
     for (int column = 1; column <= 80; ++column) {
       const terminal_cell& want = small.screen.cell(row, column);
       const terminal_cell& got = tall.screen.cell(row, column);
-      ASSERT_TRUE(got.glyph == want.glyph && got.foreground == want.foreground &&
-                  got.background == want.background && got.blink == want.blink)
+      ASSERT_TRUE(got.glyph == want.glyph && got.foreground == want.foreground && got.background == want.background &&
+                  got.blink == want.blink)
           << "row " << row << " column " << column;
     }
   }
@@ -356,9 +428,8 @@ TEST(Diagnostics, OnTheScreensTerminalTheyStandBelowTheScreen) {
 
   // With the screen printed to a file instead, the terminal gets the line as
   // it is.
-  const terminal_run screen_elsewhere =
-      run_in_terminal("/bin/sh", {"-c", "exec \"$0\" tervalis.cfg > screen.txt", tervalis_binary()},
-                      run.folder().path(), {}, 25);
+  const terminal_run screen_elsewhere = run_in_terminal(
+      "/bin/sh", {"-c", "exec \"$0\" tervalis.cfg > screen.txt", tervalis_binary()}, run.folder().path(), {}, 25);
   EXPECT_EQ(screen_elsewhere.screen.text(1), diagnostic.substr(0, 80));
   EXPECT_EQ(screen_elsewhere.screen.cursor_row, 3);
   EXPECT_EQ(screen_rows(read_file(run.file("screen.txt"))),

@@ -1,15 +1,15 @@
 // Whole runs of the real binary: the report byte for byte, the final screen
 // and the exit status.
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "driver/exit_status.h"
 #include "driver/run_fixture.h"
 #include "support/input_builders.h"
-#include "driver/exit_status.h"
 
 namespace tervalis::testing {
 namespace {
@@ -29,14 +29,11 @@ struct entries_case {
 
 TEST(EndToEnd, ListsTheLastEntriesOfTheNetFile) {
   const std::vector<entries_case> cases = {
-      {"12", "X", "twelve_of_twenty.txt"},
-      {"20", "X", "twenty_of_twenty.txt"},
+      {"12", "X", "twelve_of_twenty.txt"},   {"20", "X", "twenty_of_twenty.txt"},
       {"25", "X", "nineteen_of_twenty.txt"},  // more than there are: one line skipped
-      {"0", "X", "none_of_twenty.txt"},
-      {"not a number", "X", "none_of_twenty.txt"},
+      {"0", "X", "none_of_twenty.txt"},      {"not a number", "X", "none_of_twenty.txt"},
       {"12.5", "X", "twelve_of_twenty.txt"},  // rounds to even
-      {"12", "", "twelve_of_twenty.txt"},
-      {"12", "YES", "twelve_of_twenty.txt"},
+      {"12", "", "twelve_of_twenty.txt"},    {"12", "YES", "twelve_of_twenty.txt"},
       {"12", "Y ", "twelve_of_twenty.txt"},
   };
   for (const entries_case& c : cases) {
@@ -100,9 +97,7 @@ TEST(EndToEnd, TransferRateSummary) {
       {"negative rates: the highest is negative too",
        {net_line("1", "2", "  -120cps"), net_line("1", "2", "   -40cps")},
        {" 2", " 4", "-120", "-40", "-80"}},
-      {"no rows",
-       {},
-       {" 0", " 0", " 0", " 0", " 0"}},
+      {"no rows", {}, {" 0", " 0", " 0", " 0", " 0"}},
   };
   for (const summary_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,8 +139,7 @@ TEST(EndToEnd, ProgressLineStopsGrowingAtFortyNineDots) {
     ASSERT_EQ(result.exit_status, exit_completed);
     const std::vector<std::string> rows = screen_rows(result.output);
     ASSERT_GE(rows.size(), 4u);
-    EXPECT_EQ(rows[3], "│ │Chaining final output " + std::string(c.dots, '.') +
-                           std::string(51 - c.dots, ' ') + "│░│");
+    EXPECT_EQ(rows[3], "│ │Chaining final output " + std::string(c.dots, '.') + std::string(51 - c.dots, ' ') + "│░│");
   }
 }
 
@@ -200,8 +194,7 @@ TEST(EndToEnd, PostLogOfSixLinesGainsOneEmptyLine) {
       {"five lines", crlf_lines({"1", "2", "3", "4", "5"}), crlf_lines({"1", "2", "3", "4", "5"})},
       {"six lines", crlf_lines({"1", "2", "3", "4", "5", "6"}), crlf_lines({"1", "2", "3", "4", "5", "6", ""})},
       {"six lines, the last without line end", "1\r\n2\r\n3\r\n4\r\n5\r\n6", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"},
-      {"seven lines", crlf_lines({"1", "2", "3", "4", "5", "6", "7"}),
-       crlf_lines({"1", "2", "3", "4", "5", "6", "7"})},
+      {"seven lines", crlf_lines({"1", "2", "3", "4", "5", "6", "7"}), crlf_lines({"1", "2", "3", "4", "5", "6", "7"})},
       {"empty", "", ""},
   };
   for (const post_log_case& c : cases) {
@@ -221,8 +214,7 @@ TEST(EndToEnd, UsageScreenWithoutAPath) {
     std::vector<std::string> arguments;
     int exit_status;
   };
-  const std::vector<usage_case> cases = {
-      {{}, exit_usage}, {{"   "}, exit_usage}};
+  const std::vector<usage_case> cases = {{{}, exit_usage}, {{"   "}, exit_usage}};
   for (const usage_case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "no argument" : "\"" + c.arguments[0] + "\"");
     run_folder run;

@@ -1,10 +1,11 @@
 // The memory a long exclusion list takes in a whole run of the real
 // program: at most about twice the file's size.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "report/section_test_support.h"
 
@@ -69,8 +70,8 @@ TEST(exclusion_memory, a_long_list_takes_at_most_about_twice_its_file) {
   const long with_list = peak_memory_of_run(large);
   ASSERT_GT(base, 0);
   ASSERT_GT(with_list, 0);
-  EXPECT_LE(with_list - base, 2 * file_size) << "the list took " << (with_list - base) << " bytes for a file of "
-                                             << file_size;
+  EXPECT_LE(with_list - base, 2 * file_size)
+      << "the list took " << (with_list - base) << " bytes for a file of " << file_size;
 }
 
 }  // namespace

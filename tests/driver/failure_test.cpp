@@ -1,14 +1,14 @@
 // Runs that end in the error trap: the error screen, the error log line, what
 // the report holds and the exit status.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "driver/run_fixture.h"
+#include <gtest/gtest.h>
+
 #include "driver/exit_status.h"
+#include "driver/run_fixture.h"
 
 namespace tervalis::testing {
 namespace {
@@ -29,8 +29,11 @@ TEST(Failures, EndInTheErrorTrap) {
   net_with_bad_line[14] = "05-Jul-94  00:00-00:20  netcom.com  7012345678901234 12604911   1702cps";
 
   const std::vector<failure_case> cases = {
-      {"configuration missing", [](run_folder&) {},
-       known_error_screen("53", "Meaning : File not found"), "Error code [ 53]  ", old_report,
+      {"configuration missing",
+       [](run_folder&) {},
+       known_error_screen("53", "Meaning : File not found"),
+       "Error code [ 53]  ",
+       old_report,
        {"missing.cfg"}},
       {"configuration of eight lines",
        [](run_folder& run) {
@@ -49,13 +52,17 @@ TEST(Failures, EndInTheErrorTrap) {
        known_error_screen("6", "Meaning : Overflow - Send Haskerby a copy of your NET file"),
        "Error 6 - Send Haskerby a copy of your NET file : ", old_report},
       {"line 7 naming the NET file",
-       [](run_folder& run) { run.write_configuration({"12", "X", "net"}); },
+       [](run_folder& run) {
+         run.write_configuration({"12", "X", "net"});
+       },
        {"Unknown error code [ 55 ] please notify author"},
-       "Unknown error code [ 55] please notify author", old_report},
+       "Unknown error code [ 55] please notify author",
+       old_report},
       {"a listed line without a blank in its packet fields",
        [&](run_folder& run) { run.write_net(net_with_bad_line); },
        {"Unknown error code [ 5 ] please notify author"},
-       "Unknown error code [ 5] please notify author", golden_lines("twelve_of_twenty.txt", 6 + 6)},
+       "Unknown error code [ 5] please notify author",
+       golden_lines("twelve_of_twenty.txt", 6 + 6)},
       {"line 4 negative", [](run_folder& run) { run.write_configuration({"-1"}); },
        known_error_screen("62", "Meaning : Input past end of file"), "Error code [ 62]  ",
        golden_lines("twelve_of_twenty.txt", 6)},

@@ -10,7 +10,6 @@
 // completed run; or, for a call whose failure the program rides out (a probe
 // of a name's case, the database's close), the complete run; a report that is the old one or a byte prefix of the
 // complete report, ending with a whole line unless a write of it failed.
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,11 +22,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "driver/exit_status.h"
 #include "driver/fault_fixture.h"
 #include "driver/run.h"
 #include "driver/run_context.h"
 #include "driver/run_fixture.h"
-#include "driver/exit_status.h"
 #include "textio/system_calls.h"
 
 namespace tervalis::testing {
@@ -43,7 +44,7 @@ struct child_run {
   bool finished = false;  // execute_run returned and the child reported
   int signal = 0;
   int exit_status = -1;
-  long calls = 0;  // I/O calls the seam counted
+  long calls = 0;                   // I/O calls the seam counted
   std::vector<std::string> screen;  // 25 rows of 80 bytes
   std::optional<std::string> report;
   std::string error_log;  // "" when there is none
@@ -131,8 +132,8 @@ std::string database_seen_when_read_fails(std::size_t failed_read) {
   const std::string file = complete_run_database();
   if (failed_read == 0) return file.substr(0, leading_block) + file.substr(0, file.size() - leading_block);
   const std::size_t record_start = leading_block + (failed_read - 1) * record_block;
-  const std::string kept = failed_read == 1 ? std::string(record_block, ' ')
-                                            : file.substr(record_start - record_block, record_block);
+  const std::string kept =
+      failed_read == 1 ? std::string(record_block, ' ') : file.substr(record_start - record_block, record_block);
   return file.substr(0, record_start) + kept + file.substr(record_start, file.size() - record_start - record_block);
 }
 

@@ -22,8 +22,8 @@ inline std::string complete_run_database() {
 // newsgroups, a database of three records, one exclusion, line 8 "Y", and
 // an old report the run replaces.
 inline void write_complete_run(run_folder& run, const std::string& entries = "12") {
-  run.write_lines("tervalis.cfg",
-                  {"NET", "UUPCB.DBF", "LEAVE.OUT", entries, "Quorvan Flagship BBS", "", "Tervalis.PCB", "Y", "POSTLOG"});
+  run.write_lines("tervalis.cfg", {"NET", "UUPCB.DBF", "LEAVE.OUT", entries, "Quorvan Flagship BBS", "", "Tervalis.PCB",
+                                   "Y", "POSTLOG"});
   run.write_net(fixture_lines("net_20.txt"));
   std::vector<std::string> post_log = standard_post_log;
   post_log.push_back(post_log_line("101", "BOOK TALK", "rec.arts.books", "12"));

@@ -1,11 +1,11 @@
 // --help, -h and /? print the help text on standard output and succeed.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 
-#include "driver/run_fixture.h"
+#include <gtest/gtest.h>
+
 #include "driver/exit_status.h"
+#include "driver/run_fixture.h"
 
 namespace tervalis::testing {
 namespace {

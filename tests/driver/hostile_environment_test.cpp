@@ -4,7 +4,6 @@
 // not read or write. Each row checks the exit status, the screen's error
 // rows, the error log, what the report holds, that the run stayed within
 // time and memory, and that no input file changed.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -22,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "driver/exit_status.h"
 #include "driver/fault_fixture.h"
 #include "driver/run_fixture.h"
-#include "driver/exit_status.h"
 
 namespace tervalis::testing {
 namespace {
@@ -160,7 +161,7 @@ struct run_outcome {
   std::vector<std::string> screen;
   std::optional<std::string> report;  // none: no report file
   std::string error_log;              // its bytes; "<directory>" for a directory, "" for a device
-  long peak_memory_kib = 0;  // 0 when it cannot be measured
+  long peak_memory_kib = 0;           // 0 when it cannot be measured
 };
 
 // GNU time reports the peak memory of the program it runs.
@@ -213,24 +214,24 @@ run_outcome run_in(const run_folder& run, bool unprivileged) {
 
 // The standard texts of the numbers these runs can meet.
 const std::map<int, std::string> standard_texts = {
-    {14, "Out of string space"}, {57, "Device I/O error"}, {61, "Disk full"},
+    {14, "Out of string space"}, {57, "Device I/O error"},       {61, "Disk full"},
     {64, "Bad file name"},       {75, "Path/File access error"},
 };
 
 // How the run must end.
 enum class ending {
-  completed,      // exit 0, no error log line
-  trapped,        // exit 1, the error screen, one error log line
-  trap_failed,    // exit 1, the standard text on a new line, no error log line
+  completed,    // exit 0, no error log line
+  trapped,      // exit 1, the error screen, one error log line
+  trap_failed,  // exit 1, the standard text on a new line, no error log line
 };
 
 enum class report_rule {
-  untouched,       // the old report as it was
-  absent,          // no report file
-  whole_lines,     // a prefix of the complete run's report, ending with a line end
-  byte_prefix,     // a byte prefix of the complete run's report
-  as_reference,    // the same bytes as the reference run's report
-  not_checked,     // the report is a device
+  untouched,     // the old report as it was
+  absent,        // no report file
+  whole_lines,   // a prefix of the complete run's report, ending with a line end
+  byte_prefix,   // a byte prefix of the complete run's report
+  as_reference,  // the same bytes as the reference run's report
+  not_checked,   // the report is a device
 };
 
 // A small tmpfs mounted on SMALL in the run's folder, empty or filled up.
@@ -254,8 +255,8 @@ void make_world_writable(run_folder& run) {
   fs::permissions(run.folder().path(), fs::perms::all);
   for (const std::string& name : input_names) {
     if (fs::is_regular_file(run.file(name))) {
-      fs::permissions(run.file(name), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                          fs::perms::others_read);
+      fs::permissions(run.file(name),
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     }
   }
   fs::permissions(run.file("Tervalis.PCB"), fs::perms::all);
@@ -266,104 +267,179 @@ std::vector<fault_case> fault_cases() {
   auto net_missing = [](run_folder& run) { fs::remove(run.file("NET")); };
   return {
       // Full disks.
-      {"the report on /dev/full", [](run_folder& run) { set_configuration_line(run, 7, "/dev/full"); },
-       ending::trapped, {61, 57}, report_rule::not_checked},
+      {"the report on /dev/full",
+       [](run_folder& run) { set_configuration_line(run, 7, "/dev/full"); },
+       ending::trapped,
+       {61, 57},
+       report_rule::not_checked},
       {"the report on a full tmpfs",
-       [](run_folder& run) { set_configuration_line(run, 7, "SMALL/Tervalis.PCB"); }, ending::trapped, {61, 57},
-       report_rule::byte_prefix, nullptr, "", false, disk_need::small},
+       [](run_folder& run) { set_configuration_line(run, 7, "SMALL/Tervalis.PCB"); },
+       ending::trapped,
+       {61, 57},
+       report_rule::byte_prefix,
+       nullptr,
+       "",
+       false,
+       disk_need::small},
       // The error log itself cannot be written.
       {"the error log a directory",
        [=](run_folder& run) {
          net_missing(run);
          fs::create_directory(run.file("Tervalis.err"));
        },
-       ending::trap_failed, {75}, report_rule::untouched},
+       ending::trap_failed,
+       {75},
+       report_rule::untouched},
       {"the error log on /dev/full",
        [=](run_folder& run) {
          net_missing(run);
          fs::create_symlink("/dev/full", run.file("Tervalis.err"));
        },
-       ending::trap_failed, {61, 57}, report_rule::untouched},
+       ending::trap_failed,
+       {61, 57},
+       report_rule::untouched},
       {"the error log on a full tmpfs",
        [=](run_folder& run) {
          net_missing(run);
          fs::create_symlink("SMALL/Tervalis.err", run.file("Tervalis.err"));
        },
-       ending::trap_failed, {61, 57}, report_rule::untouched, nullptr, "", false, disk_need::full},
+       ending::trap_failed,
+       {61, 57},
+       report_rule::untouched,
+       nullptr,
+       "",
+       false,
+       disk_need::full},
       {"the error log read-only to the user",
        [=](run_folder& run) {
          net_missing(run);
          write_file(run.file("Tervalis.err"), "OLD LOG\r\n");
          fs::permissions(run.file("Tervalis.err"), fs::perms::owner_read | fs::perms::others_read);
        },
-       ending::trap_failed, {75}, report_rule::untouched, nullptr, "OLD LOG\r\n", true},
+       ending::trap_failed,
+       {75},
+       report_rule::untouched,
+       nullptr,
+       "OLD LOG\r\n",
+       true},
       // Paths.
       {"the NET file a directory",
        [](run_folder& run) {
          fs::remove(run.file("NET"));
          fs::create_directory(run.file("NET"));
        },
-       ending::trapped, {75}, report_rule::untouched},
+       ending::trapped,
+       {75},
+       report_rule::untouched},
       {"the exclusion file a directory",
        [](run_folder& run) {
          fs::remove(run.file("LEAVE.OUT"));
          fs::create_directory(run.file("LEAVE.OUT"));
        },
-       ending::trapped, {75}, report_rule::whole_lines},
-      {"the post log through a regular file", [](run_folder& run) { set_configuration_line(run, 9, "NET\\POSTLOG"); },
-       ending::trapped, {76}, report_rule::untouched},
-      {"the NET file named with a wildcard", [](run_folder& run) { set_configuration_line(run, 1, "NE?"); },
-       ending::trapped, {64}, report_rule::untouched},
-      {"the report named with a wildcard", [](run_folder& run) { set_configuration_line(run, 7, "Tervalis*.PCB"); },
-       ending::trapped, {64}, report_rule::untouched},
+       ending::trapped,
+       {75},
+       report_rule::whole_lines},
+      {"the post log through a regular file",
+       [](run_folder& run) { set_configuration_line(run, 9, "NET\\POSTLOG"); },
+       ending::trapped,
+       {76},
+       report_rule::untouched},
+      {"the NET file named with a wildcard",
+       [](run_folder& run) { set_configuration_line(run, 1, "NE?"); },
+       ending::trapped,
+       {64},
+       report_rule::untouched},
+      {"the report named with a wildcard",
+       [](run_folder& run) { set_configuration_line(run, 7, "Tervalis*.PCB"); },
+       ending::trapped,
+       {64},
+       report_rule::untouched},
       // The database cannot be read: an empty table, no error.
       {"the database a directory",
        [](run_folder& run) {
          fs::remove(run.file("UUPCB.DBF"));
          fs::create_directory(run.file("UUPCB.DBF"));
        },
-       ending::completed, {}, report_rule::as_reference, database_missing},
+       ending::completed,
+       {},
+       report_rule::as_reference,
+       database_missing},
       {"the database a FIFO",
        [](run_folder& run) {
          fs::remove(run.file("UUPCB.DBF"));
          ASSERT_EQ(::mkfifo(run.file("UUPCB.DBF").c_str(), 0644), 0);
        },
-       ending::completed, {}, report_rule::as_reference, database_missing},
+       ending::completed,
+       {},
+       report_rule::as_reference,
+       database_missing},
       {"the database vanished behind its link",
        [](run_folder& run) {
          fs::rename(run.file("UUPCB.DBF"), run.file("GONE.DBF"));
          fs::create_symlink("GONE.DBF", run.file("UUPCB.DBF"));
          fs::remove(run.file("GONE.DBF"));
        },
-       ending::completed, {}, report_rule::as_reference, database_missing},
+       ending::completed,
+       {},
+       report_rule::as_reference,
+       database_missing},
       {"the database unreadable to the user",
-       [](run_folder& run) { fs::permissions(run.file("UUPCB.DBF"), fs::perms::none); }, ending::completed, {},
-       report_rule::as_reference, database_missing, "", true},
+       [](run_folder& run) { fs::permissions(run.file("UUPCB.DBF"), fs::perms::none); },
+       ending::completed,
+       {},
+       report_rule::as_reference,
+       database_missing,
+       "",
+       true},
       // Lines past the longest text, and files of NUL bytes.
-      {"a NET line past the longest text", [](run_folder& run) { write_long_line_file(run.file("NET"), ""); },
-       ending::trapped, {14}, report_rule::untouched},
+      {"a NET line past the longest text",
+       [](run_folder& run) { write_long_line_file(run.file("NET"), ""); },
+       ending::trapped,
+       {14},
+       report_rule::untouched},
       {"a post-log line past the longest text",
-       [](run_folder& run) { write_long_line_file(run.file("POSTLOG"), "UUPCB post log\r\n"); }, ending::trapped,
-       {14}, report_rule::untouched},
+       [](run_folder& run) { write_long_line_file(run.file("POSTLOG"), "UUPCB post log\r\n"); },
+       ending::trapped,
+       {14},
+       report_rule::untouched},
       {"an exclusion line past the longest text",
-       [](run_folder& run) { write_long_line_file(run.file("LEAVE.OUT"), "ALT.TEST\r\n"); }, ending::trapped, {14},
+       [](run_folder& run) { write_long_line_file(run.file("LEAVE.OUT"), "ALT.TEST\r\n"); },
+       ending::trapped,
+       {14},
        report_rule::whole_lines},
-      {"a NET file of NUL bytes", [](run_folder& run) { write_nul_file(run.file("NET"), nul_file_size); },
-       ending::completed, {}, report_rule::as_reference,
+      {"a NET file of NUL bytes",
+       [](run_folder& run) { write_nul_file(run.file("NET"), nul_file_size); },
+       ending::completed,
+       {},
+       report_rule::as_reference,
        // NUL bytes are dropped: the file reads as one empty line.
        [](run_folder& run) { write_file(run.file("NET"), "\r\n"); }},
-      {"a post log of NUL bytes", [](run_folder& run) { write_nul_file(run.file("POSTLOG"), nul_file_size); },
-       ending::trapped, {62}, report_rule::as_reference,
+      {"a post log of NUL bytes",
+       [](run_folder& run) { write_nul_file(run.file("POSTLOG"), nul_file_size); },
+       ending::trapped,
+       {62},
+       report_rule::as_reference,
        [](run_folder& run) { write_file(run.file("POSTLOG"), "\r\n"); }},
-      {"an exclusion file of NUL bytes", [](run_folder& run) { write_nul_file(run.file("LEAVE.OUT"), 1 << 20); },
-       ending::completed, {}, report_rule::as_reference,
+      {"an exclusion file of NUL bytes",
+       [](run_folder& run) { write_nul_file(run.file("LEAVE.OUT"), 1 << 20); },
+       ending::completed,
+       {},
+       report_rule::as_reference,
        [](run_folder& run) { write_file(run.file("LEAVE.OUT"), "\r\n"); }},
-      {"a database of NUL bytes", [](run_folder& run) { write_nul_file(run.file("UUPCB.DBF"), 450 + 3 * 252); },
-       ending::completed, {}, report_rule::not_checked},
+      {"a database of NUL bytes",
+       [](run_folder& run) { write_nul_file(run.file("UUPCB.DBF"), 450 + 3 * 252); },
+       ending::completed,
+       {},
+       report_rule::not_checked},
       // What the user may not read or write.
       {"the NET file unreadable to the user",
-       [](run_folder& run) { fs::permissions(run.file("NET"), fs::perms::none); }, ending::trapped, {75},
-       report_rule::untouched, nullptr, "", true},
+       [](run_folder& run) { fs::permissions(run.file("NET"), fs::perms::none); },
+       ending::trapped,
+       {75},
+       report_rule::untouched,
+       nullptr,
+       "",
+       true},
       {"the report in a folder the user may not write",
        [](run_folder& run) {
          fs::create_directory(run.file("CLOSED"));
@@ -372,7 +448,12 @@ std::vector<fault_case> fault_cases() {
          set_configuration_line(run, 7, "CLOSED/Tervalis.PCB");
          fs::remove(run.file("Tervalis.PCB"));
        },
-       ending::trapped, {75}, report_rule::absent, nullptr, "", true},
+       ending::trapped,
+       {75},
+       report_rule::absent,
+       nullptr,
+       "",
+       true},
   };
 }
 
@@ -458,7 +539,8 @@ TEST(HostileEnvironment, EveryFaultEndsInItsNumberedErrorOrTheSpecifiedResult) {
         // The standard text starts a new screen line; what was on the
         // screen stays around it.
         int standard_text_rows = 0;
-        for (int number : c.numbers) standard_text_rows += rows_starting_with(outcome.screen, standard_texts.at(number));
+        for (int number : c.numbers)
+          standard_text_rows += rows_starting_with(outcome.screen, standard_texts.at(number));
         EXPECT_EQ(standard_text_rows, 1) << outcome.result.output;
         // The trap ran once: at most one error screen.
         EXPECT_LE(error_screens(outcome.screen), 1);
@@ -467,9 +549,14 @@ TEST(HostileEnvironment, EveryFaultEndsInItsNumberedErrorOrTheSpecifiedResult) {
     }
 
     switch (c.report) {
-      case report_rule::untouched: EXPECT_EQ(outcome.report, old_report); break;
-      case report_rule::absent: EXPECT_FALSE(outcome.report.has_value()); break;
-      case report_rule::not_checked: break;
+      case report_rule::untouched:
+        EXPECT_EQ(outcome.report, old_report);
+        break;
+      case report_rule::absent:
+        EXPECT_FALSE(outcome.report.has_value());
+        break;
+      case report_rule::not_checked:
+        break;
       case report_rule::as_reference:
         EXPECT_EQ(outcome.result.exit_status, reference->result.exit_status);
         EXPECT_EQ(outcome.report, reference->report);

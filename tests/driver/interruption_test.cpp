@@ -1,6 +1,5 @@
 // The live screen when the run waits, is interrupted, stopped and continued,
 // or its window changes size: the real binary in a tmux pane.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -17,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "driver/fault_fixture.h"
 #include "driver/run_fixture.h"
 #include "support/tmux_session.h"
@@ -27,8 +28,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-#define SKIP_WITHOUT_TMUX()                                                             \
-  if (find_program("tmux").empty()) {                                                   \
+#define SKIP_WITHOUT_TMUX()                                                                     \
+  if (find_program("tmux").empty()) {                                                           \
     GTEST_SKIP() << "tmux is not installed: the terminal tests need it (apt-get install tmux)"; \
   }
 
@@ -37,8 +38,7 @@ using namespace std::chrono_literals;
 constexpr const char* after_text = "after-the-run";
 
 // Up to ten cells where two screens differ, or "" when they agree.
-std::string differences(const terminal_screen& seen, const terminal_screen& expected, int rows = 25,
-                        int columns = 80) {
+std::string differences(const terminal_screen& seen, const terminal_screen& expected, int rows = 25, int columns = 80) {
   std::string found;
   int count = 0;
   for (int row = 1; row <= rows; ++row) {
@@ -49,8 +49,8 @@ std::string differences(const terminal_screen& seen, const terminal_screen& expe
           a.bold == b.bold)
         continue;
       if (++count <= 10) {
-        found += " (" + std::to_string(row) + "," + std::to_string(column) + ") \"" + a.glyph + "\" not \"" + b.glyph +
-                 "\"";
+        found +=
+            " (" + std::to_string(row) + "," + std::to_string(column) + ") \"" + a.glyph + "\" not \"" + b.glyph + "\"";
       }
     }
   }
@@ -154,8 +154,9 @@ TEST(LiveScreen, ShowsTheOpeningPanelsWhileTheRunWaitsOnItsNetFile) {
   const terminal_screen expected = undisturbed_final_screen();
   waiting_run run("NET");
   tmux_session session(tervalis_binary(), {"tervalis.cfg"}, run.folder().folder().path());
-  EXPECT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }))
-      << "the panels the screen model holds were not drawn while the run waited";
+  EXPECT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) {
+    return shows_opening_panels(seen, expected);
+  })) << "the panels the screen model holds were not drawn while the run waited";
   run.feed();
   EXPECT_EQ(session.wait_for_exit(), 0);
   EXPECT_EQ(differences(session.still_screen(), expected), "");
@@ -166,7 +167,8 @@ TEST(LiveScreen, AfterTheWindowShrinksAndGrowsTheScreenIsWhole) {
   const terminal_screen expected = undisturbed_final_screen();
   waiting_run run("NET");
   tmux_session session(tervalis_binary(), {"tervalis.cfg"}, run.folder().folder().path());
-  ASSERT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }));
+  ASSERT_TRUE(
+      session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }));
   session.resize(12, 40);
   // The smaller window shows the top left of the screen, nothing else.
   EXPECT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) {
@@ -174,8 +176,9 @@ TEST(LiveScreen, AfterTheWindowShrinksAndGrowsTheScreenIsWhole) {
            seen.text(12, 1, 40) == expected.text(12, 1, 40);
   })) << "the smaller window was not drawn anew";
   session.resize(25, 80);
-  EXPECT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }))
-      << "the grown window was not drawn anew";
+  EXPECT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) {
+    return shows_opening_panels(seen, expected);
+  })) << "the grown window was not drawn anew";
   run.feed();
   EXPECT_EQ(session.wait_for_exit(), 0);
   EXPECT_EQ(differences(session.still_screen(), expected), "");
@@ -189,7 +192,8 @@ TEST(LiveScreen, AfterAStopAndContinueTheScreenIsWhole) {
   // of a terminal does not stop an orphaned group.
   tmux_session session("/usr/bin/perl", {"-e", "setpgrp(0, 0); exec @ARGV or die", tervalis_binary(), "tervalis.cfg"},
                        run.folder().folder().path());
-  ASSERT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }));
+  ASSERT_TRUE(
+      session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }));
   ::kill(session.program_id(), SIGTSTP);
   ASSERT_TRUE(wait_until_stopped(session.program_id()));
   EXPECT_EQ(session.format("#{wrap_flag}"), "1");
@@ -206,8 +210,8 @@ TEST(Interruptions, AnInterruptedRunLeavesTheTerminalNormalAndSaysTheReportIsInc
   // The run waits for the exclusion file, after the report was emptied.
   waiting_run run("LEAVE.OUT");
   tmux_session session(tervalis_binary(), {"tervalis.cfg"}, run.folder().folder().path(), {}, after_text);
-  ASSERT_TRUE(session.wait_for_screen(
-      [](const terminal_screen& seen) { return seen.text(9, 4, 16) == "All done ! - "; }));
+  ASSERT_TRUE(
+      session.wait_for_screen([](const terminal_screen& seen) { return seen.text(9, 4, 16) == "All done ! - "; }));
   ::kill(session.program_id(), SIGINT);
   EXPECT_EQ(session.wait_for_exit(), 128 + SIGINT);
   expect_terminal_left_normal(session);
@@ -220,7 +224,8 @@ TEST(Interruptions, ASignalTheCallerIgnoresStaysIgnored) {
   waiting_run run("NET");
   tmux_session session("/bin/sh", {"-c", "trap '' INT && exec \"$0\" tervalis.cfg", tervalis_binary()},
                        run.folder().folder().path());
-  ASSERT_TRUE(session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }));
+  ASSERT_TRUE(
+      session.wait_for_screen([&](const terminal_screen& seen) { return shows_opening_panels(seen, expected); }));
   ::kill(session.program_id(), SIGINT);
   run.feed();
   EXPECT_EQ(session.wait_for_exit(), 0);

@@ -3,12 +3,12 @@
 // file changed between the count and the second open is read from the top.
 #include "driver/net_file_count.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "textio/error_context.h"

@@ -2,7 +2,6 @@
 // report, many failing runs appending to one error log, and another
 // program appending to a file while a run appends to it. Nothing written by
 // any of them may be lost or mixed.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -16,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "driver/exit_status.h"
 #include "driver/fault_fixture.h"
 #include "driver/run_fixture.h"
-#include "driver/exit_status.h"
 
 namespace tervalis::testing {
 namespace {

@@ -1,10 +1,10 @@
 // The real program in a real terminal: what tmux shows after the run,
 // cell by cell, against the screen the run must leave.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "screen/panel.h"
 #include "screen/screen_cells.h"
@@ -25,8 +25,8 @@ using testing::repeat;
 using testing::terminal_cell;
 using testing::terminal_screen;
 
-#define SKIP_WITHOUT_TMUX()                                                        \
-  if (testing::find_program("tmux").empty()) {                                      \
+#define SKIP_WITHOUT_TMUX()                                                       \
+  if (testing::find_program("tmux").empty()) {                                    \
     GTEST_SKIP() << "tmux is not installed: the terminal tests need it (apt-get " \
                     "install tmux)";                                              \
   }
@@ -44,15 +44,14 @@ void write_run_files(const testing::temporary_folder& folder, const std::string&
   testing::write_file(folder.file("TERVALIS.CFG"),
                       crlf_lines({"NET", "UUPCB.DBF", "LEAVE.OUT", entries_to_keep, "Quorvan Flagship BBS", "",
                                   "Tervalis.PCB", "N", "POSTLOG"}));
-  testing::write_file(folder.file("NET"), crlf_lines({net_line("uunet", "12", "3456", "2400cps"),
-                                                      net_line("demon", "7", "120", "14400cps"),
-                                                      net_line("uunet", "1", "88", "9600cps")}));
+  testing::write_file(folder.file("NET"),
+                      crlf_lines({net_line("uunet", "12", "3456", "2400cps"), net_line("demon", "7", "120", "14400cps"),
+                                  net_line("uunet", "1", "88", "9600cps")}));
   testing::write_file(folder.file("LEAVE.OUT"), crlf_lines({"alt.binaries.test"}));
-  testing::write_file(folder.file("POSTLOG"),
-                      crlf_lines({"header 1", "header 2", "header 3", "header 4", "header 5",
-                                  post_log_line("101", "BOOK TALK", "rec.arts.books", "12"),
-                                  post_log_line("7", "BINARIES", "alt.binaries.test", "99"),
-                                  post_log_line("205", "LINUX", "comp.os.linux.misc", "3")}));
+  testing::write_file(folder.file("POSTLOG"), crlf_lines({"header 1", "header 2", "header 3", "header 4", "header 5",
+                                                          post_log_line("101", "BOOK TALK", "rec.arts.books", "12"),
+                                                          post_log_line("7", "BINARIES", "alt.binaries.test", "99"),
+                                                          post_log_line("205", "LINUX", "comp.os.linux.misc", "3")}));
 }
 
 // Compares every cell with the screen model: the glyph of its code page
@@ -68,8 +67,7 @@ void expect_terminal_shows(const terminal_screen& shown, const screen& expected)
       const int foreground = cga_to_ansi[want.attribute & 0x0F];
       const int background = cga_to_ansi[(want.attribute >> 4) & 0x07];
       const bool blink = (want.attribute & 0x80) != 0;
-      if (got.glyph != glyph || got.foreground != foreground || got.background != background ||
-          got.blink != blink) {
+      if (got.glyph != glyph || got.foreground != foreground || got.background != background || got.blink != blink) {
         if (++mismatches <= 10) {
           ADD_FAILURE() << "row " << row << " column " << column << ": shows \"" << got.glyph << "\" in ANSI "
                         << got.foreground << " on " << got.background << ", expected \"" << glyph << "\" in "
@@ -88,8 +86,7 @@ void expect_cursor(const terminal_screen& shown, int row, int column) {
 
 // Foreground and background of a cell, as CGA colours seen through the
 // ANSI table.
-void expect_colours(const terminal_screen& shown, int row, int first, int last, int foreground,
-                    int background) {
+void expect_colours(const terminal_screen& shown, int row, int first, int last, int foreground, int background) {
   for (int column = first; column <= last; ++column) {
     EXPECT_EQ(shown.cell(row, column).foreground, cga_to_ansi[foreground]) << "row " << row << " column " << column;
     EXPECT_EQ(shown.cell(row, column).background, cga_to_ansi[background]) << "row " << row << " column " << column;

@@ -3,18 +3,18 @@
 #ifndef TERVALIS_TESTS_DRIVER_RUN_FIXTURE_H
 #define TERVALIS_TESTS_DRIVER_RUN_FIXTURE_H
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "report/layout.h"
-#include "terminal/cp437.h"
 #include "support/input_builders.h"
 #include "support/test_support.h"
+#include "terminal/cp437.h"
 
 namespace tervalis::testing {
 
@@ -40,9 +40,7 @@ inline std::string read_test_file(const std::string& relative) {
 }
 
 // A golden report kept readable under tests/driver/golden/.
-inline std::string golden_report(const std::string& name) {
-  return as_report_bytes(read_test_file("golden/" + name));
-}
+inline std::string golden_report(const std::string& name) { return as_report_bytes(read_test_file("golden/" + name)); }
 
 // The first `count` lines of a golden report, in the program's bytes.
 inline std::string golden_lines(const std::string& name, std::size_t count) {
@@ -96,9 +94,8 @@ class run_folder {
   std::string file(const std::string& name) const { return folder_.file(name); }
 
   void write_configuration(const settings& values) {
-    write_lines("tervalis.cfg", {"NET", "UUPCB.DBF", "LEAVE.OUT", values.entries_to_keep,
-                                 "Quorvan Flagship BBS", "", values.report_file,
-                                 values.newsgroup_choice, "POSTLOG"});
+    write_lines("tervalis.cfg", {"NET", "UUPCB.DBF", "LEAVE.OUT", values.entries_to_keep, "Quorvan Flagship BBS", "",
+                                 values.report_file, values.newsgroup_choice, "POSTLOG"});
   }
   void write_lines(const std::string& name, const std::vector<std::string>& lines) {
     write_file(file(name), crlf_lines(lines));
@@ -112,9 +109,7 @@ class run_folder {
   }
 
   std::string report() const { return read_file(file("Tervalis.PCB")); }
-  std::string error_log() const {
-    return file_exists(file("Tervalis.err")) ? read_file(file("Tervalis.err")) : "";
-  }
+  std::string error_log() const { return file_exists(file("Tervalis.err")) ? read_file(file("Tervalis.err")) : ""; }
 
  private:
   temporary_folder folder_;

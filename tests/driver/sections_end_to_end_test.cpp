@@ -1,12 +1,12 @@
 // Whole runs of the real program with configuration line 8 at "Y" and "N":
 // every byte of the report, the exit status and the error log.
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <regex>
 
-#include "report/section_test_support.h"
+#include <gtest/gtest.h>
+
 #include "driver/exit_status.h"
+#include "report/section_test_support.h"
 #include "terminal/cp437.h"
 
 namespace tervalis {
@@ -111,13 +111,14 @@ const std::string junk_row = "  @X0EJunk" + blanks(37) + "JUNK" + blanks(19) + "
 const std::string alt_bbs_row = "  @X0Ealt.bbs" + blanks(34) + "BBS CHAT" + blanks(15) + "104@X07";
 
 // Data lines: counts 2.5, 7, 3.5, -3, and a line shorter than 22 characters.
-const std::string post_log = post_log_header() + lines({
-                                                     testing::post_log_line("  101", "BOOK TALK", "rec.arts.books", "2.5"),
-                                                     testing::post_log_line("  108", "JUNK", "junk", "7"),
-                                                     testing::post_log_line("  104", "BBS CHAT", "alt.bbs", "3.5"),
-                                                     testing::post_log_line("  105", "C LANGUAGE", "comp.lang.c", "-3"),
-                                                     "  106 SHORT",
-                                                 });
+const std::string post_log =
+    post_log_header() + lines({
+                            testing::post_log_line("  101", "BOOK TALK", "rec.arts.books", "2.5"),
+                            testing::post_log_line("  108", "JUNK", "junk", "7"),
+                            testing::post_log_line("  104", "BBS CHAT", "alt.bbs", "3.5"),
+                            testing::post_log_line("  105", "C LANGUAGE", "comp.lang.c", "-3"),
+                            "  106 SHORT",
+                        });
 const std::vector<std::string> posting_rows_not_junk = {
     "@X0C  101   @X0EBOOK TALK" + blanks(7) + "rec.arts.books" + blanks(32) + "@X0B2.5",
     "@X0C  104   @X0EBBS CHAT" + blanks(8) + "alt.bbs" + blanks(39) + "@X0B3.5",
@@ -164,24 +165,39 @@ std::vector<scenario> scenarios() {
   std::vector<std::string> all_posting_rows = posting_rows_not_junk;
   all_posting_rows.insert(all_posting_rows.begin() + 1, posting_junk_row);
   return {
-      {"exclusions matched whole and by a-z case", {three_record_database, exclusions, post_log},
+      {"exclusions matched whole and by a-z case",
+       {three_record_database, exclusions, post_log},
        {rec_arts_books_row, alt_bbs_row},
-       joined_lines(posting_rows_not_junk) + testing::posting_total_ending(" 3"), false},
-      {"empty exclusion file", {three_record_database, "", post_log},
+       joined_lines(posting_rows_not_junk) + testing::posting_total_ending(" 3"),
+       false},
+      {"empty exclusion file",
+       {three_record_database, "", post_log},
        {rec_arts_books_row, junk_row, alt_bbs_row},
-       joined_lines(all_posting_rows) + testing::posting_total_ending(" 10"), false},
+       joined_lines(all_posting_rows) + testing::posting_total_ending(" 10"),
+       false},
       {"every newsgroup excluded",
        {three_record_database, lines({"alt.bbs", "rec.arts.books", "junk", "comp.lang.c", ""}), post_log},
-       {}, testing::posting_total_ending(" 0"), false},
-      {"five-line post log", {three_record_database, exclusions, five_lines},
-       {rec_arts_books_row, alt_bbs_row}, no_messages, false},
+       {},
+       testing::posting_total_ending(" 0"),
+       false},
+      {"five-line post log",
+       {three_record_database, exclusions, five_lines},
+       {rec_arts_books_row, alt_bbs_row},
+       no_messages,
+       false},
       {"database of 0 bytes", {"", exclusions, five_lines}, {}, no_messages, true},
       {"database of 600 bytes", {std::string(600, 'x'), exclusions, five_lines}, {}, no_messages, true},
       {"missing database", {std::nullopt, exclusions, five_lines}, {}, no_messages, true},
-      {"251 records", {database_of(numbered_records(251)), exclusions, five_lines}, numbered_rows(251), no_messages,
+      {"251 records",
+       {database_of(numbered_records(251)), exclusions, five_lines},
+       numbered_rows(251),
+       no_messages,
        true},
-      {"250 records and an end-of-file byte", {database_of(numbered_records(250)) + "\x1A", exclusions, five_lines},
-       numbered_rows(250), no_messages, true},
+      {"250 records and an end-of-file byte",
+       {database_of(numbered_records(250)) + "\x1A", exclusions, five_lines},
+       numbered_rows(250),
+       no_messages,
+       true},
   };
 }
 
@@ -211,7 +227,9 @@ TEST(SectionsEndToEnd, a_missing_exclusion_file_stops_the_run_at_the_first_candi
   } cases[] = {
       {"first database record", "Y", {three_record_database, std::nullopt, post_log}, directory_header()},
       {"first post-log data line", "N", {three_record_database, std::nullopt, post_log}, posting_header()},
-      {"first data line after an empty table", "Y", {"", std::nullopt, post_log},
+      {"first data line after an empty table",
+       "Y",
+       {"", std::nullopt, post_log},
        directory_header() + posting_header()},
   };
   for (const auto& example : cases) {

@@ -1,11 +1,11 @@
 // Failures and warnings in words: which parts of the context show, and how.
 #include "errors/diagnostic.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tervalis {
 namespace {
@@ -19,27 +19,39 @@ struct describe_case {
 
 TEST(Diagnostic, DescribesTheFileAndTheReason) {
   const std::vector<describe_case> cases = {
-      {"the operating system's reason", 53, {"NET file", "NET", 1, "NET", 1, 0, ENOENT, ""},
+      {"the operating system's reason",
+       53,
+       {"NET file", "NET", 1, "NET", 1, 0, ENOENT, ""},
        "NET file \"NET\" (configuration line 1): No such file or directory (error 53, File not found)"},
-      {"drive dropped, nothing there: looked for as", 53, {"NET file", "O:\\ADMIN\\NETT", 1, "/ADMIN/NETT", 1, 0, ENOENT, ""},
+      {"drive dropped, nothing there: looked for as",
+       53,
+       {"NET file", "O:\\ADMIN\\NETT", 1, "/ADMIN/NETT", 1, 0, ENOENT, ""},
        "NET file \"O:\\ADMIN\\NETT\" (configuration line 1, looked for as /ADMIN/NETT): No such file or directory "
        "(error 53, File not found)"},
-      {"case matched, relative: found as, from the current directory", 5,
+      {"case matched, relative: found as, from the current directory",
+       5,
        {"NET file", "net", 1, "admin/NET", 1, 21, 0, "the line is empty"},
        "NET file \"net\" (configuration line 1, found as /srv/bbs/admin/NET), line 21: the line is empty (error 5, "
        "Illegal function call)"},
-      {"separators and trailing blanks alone say nothing new", 76,
+      {"separators and trailing blanks alone say nothing new",
+       76,
        {"report file", "OUT\\NEW.PCB  ", 7, "OUT/NEW.PCB", 2, 0, ENOENT, ""},
        "report file \"OUT\\NEW.PCB  \" (configuration line 7): No such file or directory (error 76, Path not found)"},
-      {"the rule goes before the operating system's reason", 55,
+      {"the rule goes before the operating system's reason",
+       55,
        {"report file", "NET", 7, "NET", 2, 0, EBUSY, "it is the NET file"},
        "report file \"NET\" (configuration line 7): it is the NET file (error 55, File already open)"},
-      {"no configuration line", 75, {"error log", "Tervalis.err", 0, "Tervalis.err", 1, 0, EISDIR, ""},
+      {"no configuration line",
+       75,
+       {"error log", "Tervalis.err", 0, "Tervalis.err", 1, 0, EISDIR, ""},
        "error log \"Tervalis.err\": Is a directory (error 75, Path/File access error)"},
-      {"a line of the configuration file itself", 6,
+      {"a line of the configuration file itself",
+       6,
        {"configuration file", "tervalis.cfg", 0, "", 0, 4, 0, "\"99999\" is more than 32767"},
        "configuration file \"tervalis.cfg\", line 4: \"99999\" is more than 32767 (error 6, Overflow)"},
-      {"control bytes in a name are shown, not sent", 64, {"post log", "P\x1b[2J\t", 9, "", 0, 0, 0, "bad"},
+      {"control bytes in a name are shown, not sent",
+       64,
+       {"post log", "P\x1b[2J\t", 9, "", 0, 0, 0, "bad"},
        "post log \"P\\x1B[2J\\x09\" (configuration line 9): bad (error 64, Bad file name)"},
       {"no file and no reason: the standard text", 14, {}, "Out of string space (error 14, Out of string space)"},
       {"a number without a text", 51, {}, "Unprintable error (error 51, Unprintable error)"},

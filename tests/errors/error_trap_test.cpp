@@ -2,15 +2,16 @@
 // what it leaves for the caller.
 #include "errors/error_trap.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "textio/dos_error.h"
+#include <gtest/gtest.h>
+
 #include "support/test_support.h"
+#include "textio/dos_error.h"
 #include "textio/machine.h"
 
 namespace tervalis {
@@ -77,11 +78,14 @@ TEST_F(ErrorTrap, ShowsTheErrorScreenAndLogsOneLine) {
       {72, {"Error code [ 72 ]", "", "Meaning : Disk or media error"}, "Error code [ 72]   07-04-1994 09:05:07"},
       {75, {"Error code [ 75 ]", "", "Meaning : Path / file access error"}, "Error code [ 75]   07-04-1994 09:05:07"},
       {76, {"Error code [ 76 ]", "", "Meaning : Path not found"}, "Error code [ 76]   07-04-1994 09:05:07"},
-      {5, {"Unknown error code [ 5 ] please notify author"},
+      {5,
+       {"Unknown error code [ 5 ] please notify author"},
        "Unknown error code [ 5] please notify author 07-04-1994 09:05:07"},
-      {55, {"Unknown error code [ 55 ] please notify author"},
+      {55,
+       {"Unknown error code [ 55 ] please notify author"},
        "Unknown error code [ 55] please notify author 07-04-1994 09:05:07"},
-      {255, {"Unknown error code [ 255 ] please notify author"},
+      {255,
+       {"Unknown error code [ 255 ] please notify author"},
        "Unknown error code [ 255] please notify author 07-04-1994 09:05:07"},
   };
   for (const screen_case& c : cases) {

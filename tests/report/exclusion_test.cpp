@@ -25,7 +25,9 @@ using testing::write_file;
 
 class Exclusion : public ::testing::Test {
  protected:
-  bool excluded(std::string_view candidate) { return is_excluded(run_.context.files, run_.exclusions, run_.exclusion_file, candidate); }
+  bool excluded(std::string_view candidate) {
+    return is_excluded(run_.context.files, run_.exclusions, run_.exclusion_file, candidate);
+  }
   int error_for(std::string_view candidate) {
     return raised_error([&] { excluded(candidate); });
   }
@@ -42,15 +44,15 @@ TEST_F(Exclusion, whole_lines_match_with_a_to_z_folded) {
   } cases[] = {
       {"rec.arts.books", true},
       {"REC.ARTS.BOOKS", true},
-      {"alt.bbs", false},            // the line has a blank in front
-      {"comp.lang.c", false},        // and this one a blank after
-      {"rec.arts.books.d", false},   // no prefix matching
+      {"alt.bbs", false},           // the line has a blank in front
+      {"comp.lang.c", false},       // and this one a blank after
+      {"rec.arts.books.d", false},  // no prefix matching
       {"rec", false},
       {"rec.arts", true},
-      {"\x84rger", false},           // a with diaeresis is not folded
+      {"\x84rger", false},  // a with diaeresis is not folded
       {"\x8Erger", true},
       {"junk", true},
-      {"", false},                   // no empty line in the file
+      {"", false},  // no empty line in the file
       {"rec.arts.books ", false},
   };
   for (const auto& example : cases) {
@@ -67,7 +69,9 @@ TEST_F(Exclusion, an_empty_line_excludes_the_empty_name) {
 
 TEST_F(Exclusion, lines_are_read_by_the_file_layer_rules) {
   // LF alone is data, NUL bytes are dropped, a byte 26 ends the file.
-  write_list("alt.bbs\njunk\r\nco\0ntrol\r\nlast\x1A"s "hidden\r\n");
+  write_list(
+      "alt.bbs\njunk\r\nco\0ntrol\r\nlast\x1A"s
+      "hidden\r\n");
   EXPECT_TRUE(excluded("alt.bbs\njunk"));
   EXPECT_FALSE(excluded("junk"));
   EXPECT_TRUE(excluded("control"));
@@ -172,8 +176,7 @@ TEST(ExclusionChanges, the_test_after_a_change_uses_the_new_list) {
   };
   const change changes[] = {
       {"rewritten, same size, modification time put back",
-       [](const std::string& path) { return testing::rewrite_with_time_put_back(path, lines({"jun2"})); },
-       false, 0},
+       [](const std::string& path) { return testing::rewrite_with_time_put_back(path, lines({"jun2"})); }, false, 0},
       {"renamed over by a file of the same size and time",
        [](const std::string& path) {
          const std::string other = path + ".new";

@@ -1,14 +1,14 @@
 // The mail-run rows, their totals and the section on real files.
 #include "report/mail_run.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "textio/dos_error.h"
+#include <gtest/gtest.h>
+
 #include "support/test_support.h"
+#include "textio/dos_error.h"
 #include "textio/machine.h"
 
 namespace tervalis {
@@ -43,8 +43,7 @@ struct row_case {
 
 TEST(MailRunRow, CutsTheFieldsOutOfTheLine) {
   const std::vector<row_case> cases = {
-      {"typical line",
-       "01-Jul-94  21:04-21:23  uunet       230       2455     5602310    1688cps",
+      {"typical line", "01-Jul-94  21:04-21:23  uunet       230       2455     5602310    1688cps",
        "@X0E    01-Jul-94    21:04-21:23   UUNET           230         2455        1688@X07"},
       {"host upper-cased, other fields copied as they are",
        "07/01/94x  9:04a 9:23a  Psi.Net-gw  0         12       17788       960cps",
@@ -70,12 +69,9 @@ TEST(MailRunRow, CutsTheFieldsOutOfTheLine) {
 
 TEST(MailRunRow, AddsToTheTotals) {
   mail_run_totals totals;
-  row_of(totals,
-               "01-Jul-94  21:04-21:23  uunet       230       2455     5602310    1688cps");
-  row_of(totals,
-               "02-Jul-94  09:04-09:13  psi.net     11        2759     5962199  1.5e3cps");
-  row_of(totals,
-               "02-Jul-94  17:04-17:17  netcom.com  19        2823     5397576    3120cps");
+  row_of(totals, "01-Jul-94  21:04-21:23  uunet       230       2455     5602310    1688cps");
+  row_of(totals, "02-Jul-94  09:04-09:13  psi.net     11        2759     5962199  1.5e3cps");
+  row_of(totals, "02-Jul-94  17:04-17:17  netcom.com  19        2823     5397576    3120cps");
   EXPECT_EQ(totals.sent_total, 260);
   EXPECT_EQ(totals.received_total, 8037);
   EXPECT_EQ(totals.rate_sum, 1688 + 1500 + 3120);
@@ -89,8 +85,7 @@ TEST(MailRunRow, TotalsAreThirtyTwoBitAndTheRateRangeIsTheRowsOwn) {
   mail_run_totals totals;
   // Sums a 16-bit total could not hold.
   for (int line = 0; line < 3; ++line) {
-    row_of(totals,
-                 "01-Jul-94  21:04-21:23  uunet       20000     2455     5602310   32767cps");
+    row_of(totals, "01-Jul-94  21:04-21:23  uunet       20000     2455     5602310   32767cps");
   }
   EXPECT_EQ(totals.sent_total, 60000);
   EXPECT_EQ(totals.rate_sum, 3 * 32767);
@@ -98,10 +93,8 @@ TEST(MailRunRow, TotalsAreThirtyTwoBitAndTheRateRangeIsTheRowsOwn) {
   EXPECT_EQ(totals.highest_rate, 32767);
 
   mail_run_totals negative;
-  row_of(negative,
-               "01-Jul-94  21:04-21:23  uunet       1         2        3          -120cps");
-  row_of(negative,
-               "01-Jul-94  21:04-21:23  uunet       1         2        3           -40cps");
+  row_of(negative, "01-Jul-94  21:04-21:23  uunet       1         2        3          -120cps");
+  row_of(negative, "01-Jul-94  21:04-21:23  uunet       1         2        3           -40cps");
   EXPECT_EQ(negative.lowest_rate, -120);
   EXPECT_EQ(negative.highest_rate, -40) << "the highest of negative rates stays negative";
   EXPECT_EQ(negative.rate_sum, -160);
@@ -109,18 +102,15 @@ TEST(MailRunRow, TotalsAreThirtyTwoBitAndTheRateRangeIsTheRowsOwn) {
 
 TEST(MailRunRow, AddsSentCountsAsRealsRoundedTiesToEven) {
   mail_run_totals totals;
-  row_of(totals,
-               "01-Jul-94  21:04-21:23  uunet       2.5       1        3          2400cps");
+  row_of(totals, "01-Jul-94  21:04-21:23  uunet       2.5       1        3          2400cps");
   EXPECT_EQ(totals.sent_total, 2);
-  row_of(totals,
-               "01-Jul-94  21:04-21:23  uunet       1.5       1        3          2400cps");
+  row_of(totals, "01-Jul-94  21:04-21:23  uunet       1.5       1        3          2400cps");
   EXPECT_EQ(totals.sent_total, 4) << "2 + 1.5 = 3.5 rounds to 4";
 
   // The sum is taken in extended precision: a double would hold only
   // 2^30 + 2.5 and round that to even.
   totals.sent_total = 1 << 30;
-  row_of(totals,
-               "01-Jul-94  21:04-21:23  uunet       2.5000000001 1        3    2400cps");
+  row_of(totals, "01-Jul-94  21:04-21:23  uunet       2.5000000001 1        3    2400cps");
   EXPECT_EQ(totals.sent_total, (1 << 30) + 3);
 }
 
@@ -133,22 +123,18 @@ struct failure_case {
 TEST(MailRunRow, RaisesForLinesItCannotTakeApart) {
   const std::vector<failure_case> cases = {
       {"empty line", "", illegal_function_call},
-      {"shorter than 49 characters", "01-Jul-94  21:04-21:23  uunet       230     24",
+      {"shorter than 49 characters", "01-Jul-94  21:04-21:23  uunet       230     24", illegal_function_call},
+      {"sent field without a blank", "01-Jul-94  21:04-21:23  uunet       23045678901234     5602310    1688cps",
        illegal_function_call},
-      {"sent field without a blank",
-       "01-Jul-94  21:04-21:23  uunet       23045678901234     5602310    1688cps",
-       illegal_function_call},
-      {"received field without a blank", "01-Jul-94  21:04-21:23  uunet       230       2455",
-       illegal_function_call},
+      {"received field without a blank", "01-Jul-94  21:04-21:23  uunet       230       2455", illegal_function_call},
       {"rate under three characters once blanks go",
-       "01-Jul-94  21:04-21:23  uunet       230       2455     5602310          12",
-       illegal_function_call},
-      {"sent total beyond 32 bits",
-       "01-Jul-94  21:04-21:23  uunet       3E9       2455     5602310    1688cps", overflow},
-      {"received value beyond 32 bits",
-       "01-Jul-94  21:04-21:23  uunet       230       9999999999 x        1688cps", overflow},
-      {"rate value beyond 32 bits",
-       "01-Jul-94  21:04-21:23  uunet       230       2455     5602310   3.0E9cps", overflow},
+       "01-Jul-94  21:04-21:23  uunet       230       2455     5602310          12", illegal_function_call},
+      {"sent total beyond 32 bits", "01-Jul-94  21:04-21:23  uunet       3E9       2455     5602310    1688cps",
+       overflow},
+      {"received value beyond 32 bits", "01-Jul-94  21:04-21:23  uunet       230       9999999999 x        1688cps",
+       overflow},
+      {"rate value beyond 32 bits", "01-Jul-94  21:04-21:23  uunet       230       2455     5602310   3.0E9cps",
+       overflow},
   };
   for (const failure_case& c : cases) {
     mail_run_totals totals;
@@ -173,16 +159,15 @@ std::string summary_of(const std::vector<std::string>& net_lines, std::int32_t l
   return report.substr(report.find("\r\n\r\n     @X0CCPS") + 2);
 }
 
-std::string summary_text(const char* sent, const char* received, const char* lowest,
-                         const char* highest, const char* average) {
+std::string summary_text(const char* sent, const char* received, const char* lowest, const char* highest,
+                         const char* average) {
   const std::string rule = "     @X0A" + std::string(67, '\xC4') + "@X07\r\n";
   return std::string("\r\n") + "     @X0CCPS rate information@X07\r\n" + rule +
          "                           @X0BTotal pkts sent :@X0C" + sent + "@X07\r\n" +
          "                           @X0BTotal pkts rcvd :@X0C" + received + "@X07\r\n" +
          "                           @X0BLowest cps rate :@X0D" + lowest + "@X07\r\n" +
          "                          @X0BHighest cps rate :@X0A" + highest + "@X07\r\n" +
-         "                          @X0BAverage cps rate :@X0C" + average + "@X07\r\n" + rule +
-         "\r\n\r\n";
+         "                          @X0BAverage cps rate :@X0C" + average + "@X07\r\n" + rule + "\r\n\r\n";
 }
 
 std::string line_with_rate(const char* rate_tail) {

@@ -1,9 +1,9 @@
 #include "report/name_set.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tervalis {
 namespace {
@@ -21,8 +21,9 @@ TEST(NameSet, HoldsExactlyTheNamesInserted) {
   for (const std::string& name : inserted) names.insert(name);  // again: no change
   for (const std::string& name : inserted) EXPECT_TRUE(names.contains(name)) << name;
 
-  const std::string absent[] = {"COMP.LANG.", "COMP.LANG.5000", "comp.lang.1", "COMP.LANG.1 ", std::string("A\0", 2),
-                                "A", std::string("A\0BC", 4)};
+  const std::string absent[] = {"COMP.LANG.",           "COMP.LANG.5000",      "comp.lang.1",
+                                "COMP.LANG.1 ",         std::string("A\0", 2), "A",
+                                std::string("A\0BC", 4)};
   for (const std::string& name : absent) EXPECT_FALSE(names.contains(name)) << name;
 
   names.clear();

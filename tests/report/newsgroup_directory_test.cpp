@@ -51,8 +51,13 @@ TEST(NewsgroupRow, fields_at_their_columns) {
       {database_record("101", "rec.arts.books", "BOOK TALK"), "rec.arts.books",
        "  @X0Erec.arts.books" + std::string(27, ' ') + "BOOK TALK" + std::string(14, ' ') + "101@X07"},
       // NUL bytes at the ends of the conference name go; in the other fields they stay.
-      {database_record("\0" "7"s, "alt.x\0"s, "\0\0HUMOR\0\0"s), "alt.x\0"s,
-       "  @X0Ealt.x\0"s + std::string(35, ' ') + "HUMOR" + std::string(18, ' ') + "\0" "7@X07"s},
+      {database_record("\0"
+                       "7"s,
+                       "alt.x\0"s, "\0\0HUMOR\0\0"s),
+       "alt.x\0"s,
+       "  @X0Ealt.x\0"s + std::string(35, ' ') + "HUMOR" + std::string(18, ' ') +
+           "\0"
+           "7@X07"s},
       // Leading blanks of the newsgroup field go too.
       {database_record("12345", "   spaced.out", "C"), "spaced.out",
        "  @X0Espaced.out" + std::string(31, ' ') + "C" + std::string(22, ' ') + "12345@X07"},

@@ -26,13 +26,13 @@ TEST(PostingNewsgroupName, runs_from_column_21_to_the_first_blank_from_column_22
     std::string line, name;
   } cases[] = {
       {post_log_line("  101", "BOOK TALK", "rec.arts.books", "12"), "rec.arts.books"},
-      {std::string(20, '.') + "a b", "a"},            // blank in column 22 ends a one-letter name
-      {std::string(20, '.') + " ab cd", "ab"},       // blank in column 21 is trimmed away
-      {std::string(20, '.') + "abcdef", ""},          // no blank from column 22 on
-      {std::string(21, '.'), ""},                      // shorter than 22
+      {std::string(20, '.') + "a b", "a"},      // blank in column 22 ends a one-letter name
+      {std::string(20, '.') + " ab cd", "ab"},  // blank in column 21 is trimmed away
+      {std::string(20, '.') + "abcdef", ""},    // no blank from column 22 on
+      {std::string(21, '.'), ""},               // shorter than 22
       {"  101 BOOK TALK", ""},
       {"", ""},
-      {std::string(20, '.') + "x\t y", "x\t"},        // only blanks end or trim it
+      {std::string(20, '.') + "x\t y", "x\t"},  // only blanks end or trim it
   };
   for (const auto& example : cases) {
     EXPECT_EQ(posting_newsgroup_name(example.line), example.name) << '"' << example.line << '"';
@@ -61,8 +61,8 @@ TEST(PostingRow, fields_at_their_columns_and_the_count_from_the_line_end) {
       {post_log_line("  1", "", name_46, "5"), "@X0C  1     @X0E" + std::string(16, ' ') + name_46 + "@X0B5", 5},
       {post_log_line("  1", "", name_47, "5"), "@X0C  1     @X0E" + std::string(16, ' ') + name_47 + " @X0B5", 5},
       // Counts are 32-bit.
-      {post_log_line("  1", "", "big", "99999"), "@X0C  1     @X0E" + std::string(16, ' ') + "big" +
-                                                      std::string(43, ' ') + "@X0B99999", 99999},
+      {post_log_line("  1", "", "big", "99999"),
+       "@X0C  1     @X0E" + std::string(16, ' ') + "big" + std::string(43, ' ') + "@X0B99999", 99999},
       // Short lines: the fields overlap, the count is the last five characters.
       {"  101 BOOK", "@X0C  101   @X0EBOOK" + std::string(12, ' ') + std::string(46, ' ') + "@X0BBOOK", 0},
       {"12", "@X0C12   @X0E" + std::string(16, ' ') + std::string(46, ' ') + "@X0B12", 12},
@@ -90,8 +90,8 @@ class PostingSection : public ::testing::Test {
   bool screen_shows(int row, std::string_view text, int foreground, int background) {
     bool same_colours = true;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      same_colours &= run_.context.display.cell(row, 4 + static_cast<int>(i)).attribute ==
-                      attribute_for(foreground, background);
+      same_colours &=
+          run_.context.display.cell(row, 4 + static_cast<int>(i)).attribute == attribute_for(foreground, background);
     }
     return run_.screen_text(row, 4, text.size()) == text && same_colours;
   }
@@ -116,12 +116,14 @@ TEST_F(PostingSection, rows_for_lines_not_excluded_and_their_total) {
                                      }));
   const section_result result = run();
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.report, header() + lines({
-                                          posting_row(post_log_line("  101", "BOOK TALK", "rec.arts.books", "12"),
-                                                      "rec.arts.books").row,
-                                          "@X0C  102   @X0EHUMOR" + std::string(11, ' ') + "rec.humor.funny" + std::string(31, ' ') +
-                                              "@X0B-30",
-                                      }) + testing::posting_total_ending("-18"));
+  EXPECT_EQ(
+      result.report,
+      header() +
+          lines({
+              posting_row(post_log_line("  101", "BOOK TALK", "rec.arts.books", "12"), "rec.arts.books").row,
+              "@X0C  102   @X0EHUMOR" + std::string(11, ' ') + "rec.humor.funny" + std::string(31, ' ') + "@X0B-30",
+          }) +
+          testing::posting_total_ending("-18"));
   expect_completed_screen("Posting entries complete");
   for (int channel = first_channel; channel <= last_channel; ++channel) {
     EXPECT_FALSE(run_.context.files.is_open(channel)) << channel;
@@ -145,7 +147,8 @@ TEST_F(PostingSection, every_line_excluded_gives_a_total_of_zero) {
 
 TEST_F(PostingSection, totals_are_32_bit) {
   write_exclusions("");
-  write_post_log(post_log_header() + lines({post_log_line("  1", "", "a", "30000"), post_log_line("  2", "", "b", "30000")}));
+  write_post_log(post_log_header() +
+                 lines({post_log_line("  1", "", "a", "30000"), post_log_line("  2", "", "b", "30000")}));
   const section_result result = run();
   EXPECT_EQ(result.error, 0);
   EXPECT_TRUE(result.report.ends_with(testing::posting_total_ending(" 60000")));

@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/dos_error.h"
 #include "report/exclusion.h"
 #include "report/layout.h"
 #include "report/newsgroup_directory.h"
 #include "report/posting.h"
-#include "textio/machine.h"
-#include "terminal/cp437.h"
 #include "support/input_builders.h"
 #include "support/test_support.h"
+#include "terminal/cp437.h"
+#include "textio/dos_error.h"
+#include "textio/machine.h"
 
 namespace tervalis::testing {
 
@@ -68,7 +68,8 @@ inline std::string posting_total_ending(std::string_view total_text) {
 }
 
 inline std::string posting_no_messages_ending() {
-  return lines({rule(), "                     @X0CNo messages imported on last mail run@X07", rule(), "", "", footer()});
+  return lines(
+      {rule(), "                     @X0CNo messages imported on last mail run@X07", rule(), "", "", footer()});
 }
 
 // The result of running a section, ended as the driver ends a run.

@@ -1,12 +1,12 @@
 #include "screen/panel.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "textio/dos_error.h"
+#include <gtest/gtest.h>
+
 #include "screen/screen_cells.h"
 #include "support/test_support.h"
+#include "textio/dos_error.h"
 #include "textio/screen.h"
 
 namespace tervalis {
@@ -26,7 +26,14 @@ panel_parameters plain_panel(int top, int width, int bottom, int left) {
                           static_cast<std::int16_t>(width),
                           static_cast<std::int16_t>(bottom),
                           static_cast<std::int16_t>(left),
-                          14, 4, 1, 1, "", 0, 8, 8};
+                          14,
+                          4,
+                          1,
+                          1,
+                          "",
+                          0,
+                          8,
+                          8};
 }
 
 int count_shadow_cells(const screen& display) {
@@ -58,8 +65,8 @@ TEST(Panel, corrections_are_written_back_in_order_top_left_bottom_width) {
     screen display;
     panel_parameters parameters = plain_panel(c.top, c.width, c.bottom, c.left);
     panel(display, parameters);
-    SCOPED_TRACE(::testing::Message() << "top " << c.top << " width " << c.width << " bottom " << c.bottom
-                                    << " left " << c.left);
+    SCOPED_TRACE(::testing::Message() << "top " << c.top << " width " << c.width << " bottom " << c.bottom << " left "
+                                      << c.left);
     EXPECT_EQ(parameters.top_row, c.corrected_top);
     EXPECT_EQ(parameters.width, c.corrected_width);
     EXPECT_EQ(parameters.bottom_row, c.corrected_bottom);
@@ -338,10 +345,8 @@ TEST(Panel, positions_off_the_screen_raise_error_5) {
   shadow_row_26.shadow_flag = 1;
   panel_parameters fill_of_width_0 = plain_panel(3, 0, 5, 3);
   const failing_case cases[] = {
-      {"shadow column 81", shadow_column_81},
-      {"shadow row 26", shadow_row_26},
-      {"fill with width 0", fill_of_width_0},
-      {"top row -1", plain_panel(-1, 10, 5, 3)},
+      {"shadow column 81", shadow_column_81},        {"shadow row 26", shadow_row_26},
+      {"fill with width 0", fill_of_width_0},        {"top row -1", plain_panel(-1, 10, 5, 3)},
       {"left column 81", plain_panel(3, -5, 5, 81)},
   };
   for (const failing_case& c : cases) {

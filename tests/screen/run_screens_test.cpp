@@ -2,9 +2,9 @@
 // screen call at a time.
 #include "screen/run_screens.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "textio/machine.h"
 

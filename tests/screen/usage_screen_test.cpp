@@ -1,8 +1,8 @@
 #include "screen/usage_screen.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "screen/screen_cells.h"
 #include "textio/screen.h"

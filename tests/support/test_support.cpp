@@ -29,8 +29,8 @@ temporary_folder::~temporary_folder() {
   // Tests may leave read-only folders behind; make them removable first.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
   }
   std::filesystem::remove_all(path_, ignored);
 }
@@ -88,8 +88,7 @@ std::string drain(int descriptor) {
 }  // namespace
 
 run_result run_program(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& directory,
-                       const std::map<std::string, std::string>& environment) {
+                       const std::string& directory, const std::map<std::string, std::string>& environment) {
   // Standard error goes to a file so that the two pipes cannot deadlock.
   // Both are closed on exec, so that a program another thread starts
   // meanwhile does not hold them open.

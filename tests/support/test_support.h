@@ -63,10 +63,10 @@ inline int raised_error(const std::function<void()>& operation) {
 
 // The result of running a program.
 struct run_result {
-  int exit_status = -1;   // -1 when it did not exit normally
-  int signal = 0;         // the signal that ended it, if any
-  std::string output;     // standard output
-  std::string errors;     // standard error
+  int exit_status = -1;  // -1 when it did not exit normally
+  int signal = 0;        // the signal that ended it, if any
+  std::string output;    // standard output
+  std::string errors;    // standard error
 };
 
 // Runs `program` with `arguments` in `directory`, standard input from
@@ -74,8 +74,7 @@ struct run_result {
 // environment is this process's plus `environment` (an empty value
 // removes the variable).
 run_result run_program(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& directory,
-                       const std::map<std::string, std::string>& environment = {});
+                       const std::string& directory, const std::map<std::string, std::string>& environment = {});
 
 // The words that run a program (given after them) with the clock stopped
 // at `moment` ("1994-07-12 06:00:00"): libfaketime preloaded through env,

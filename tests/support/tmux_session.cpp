@@ -74,8 +74,8 @@ tmux_session::tmux_session(const std::string& program, const std::vector<std::st
   const std::string command = "/bin/sh -c " + shell_quote(inner) + "; echo $? > " +
                               shell_quote(control_.file("status")) + "; printf %s " + shell_quote(after_text) +
                               "; exec sleep 600";
-  const run_result started = tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows),
-                                   "/bin/sh", "-c", command});
+  const run_result started =
+      tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "/bin/sh", "-c", command});
   if (started.exit_status != 0) throw std::runtime_error("tmux new-session failed: " + started.errors);
   server_id_ = static_cast<pid_t>(std::atoi(format("#{pid}").c_str()));
   if (!wait_until([&] { return !file_or_empty(control_.file("pid")).empty(); }))

@@ -92,9 +92,7 @@ void apply_sgr(terminal_cell& pen, std::string_view text) {
 
 // Whether the escape sequence at `start` (an ESC) is a CSI: ESC [
 // parameters, then a final byte.
-bool is_csi(std::string_view text, std::size_t start) {
-  return start + 1 < text.size() && text[start + 1] == '[';
-}
+bool is_csi(std::string_view text, std::size_t start) { return start + 1 < text.size() && text[start + 1] == '['; }
 
 // Where the escape sequence at `start` ends: a CSI after its final byte,
 // anything else after two bytes.
@@ -191,15 +189,15 @@ std::string without_escapes(std::string_view captured) {
 }
 
 terminal_run run_in_terminal(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::string& directory,
-                             const std::map<std::string, std::string>& environment, int rows) {
+                             const std::string& directory, const std::map<std::string, std::string>& environment,
+                             int rows) {
   const std::string tmux = find_program("tmux");
   if (tmux.empty()) throw std::runtime_error("tmux is not installed");
   temporary_folder control;
   const std::string status_file = control.file("status");
 
-  std::string command = "cd " + shell_quote(directory) +
-                        " && env -u NO_COLOR -u COLORTERM TERM=xterm-256color LANG=C.UTF-8";
+  std::string command =
+      "cd " + shell_quote(directory) + " && env -u NO_COLOR -u COLORTERM TERM=xterm-256color LANG=C.UTF-8";
   for (const auto& [name, value] : environment) {
     command += value.empty() ? " -u " + name : " " + shell_quote(name + "=" + value);
   }

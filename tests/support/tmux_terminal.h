@@ -54,8 +54,8 @@ struct terminal_run {
 // exited and the pane is still, and reads the pane and its cursor. Throws
 // std::runtime_error when tmux is not on PATH (see find_program).
 terminal_run run_in_terminal(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::string& directory,
-                             const std::map<std::string, std::string>& environment = {}, int rows = 25);
+                             const std::string& directory, const std::map<std::string, std::string>& environment = {},
+                             int rows = 25);
 
 }  // namespace tervalis::testing
 

@@ -2,11 +2,12 @@
 // disturb the 80x25 screen.
 #include "terminal/standard_error.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tervalis {
 namespace {
@@ -37,20 +38,28 @@ TEST(StandardError, BytesForEachPlacement) {
       {"a file or a pipe", {"one", "two"}, {kind::as_they_are}, "one\ntwo\n"},
       {"nothing to say", {}, {kind::below_the_screen, 30, 80}, ""},
       {"the screen's terminal of 25 rows", {"one"}, {kind::nowhere}, ""},
-      {"below the screen, the cursor after the lines", {"one", "two"}, {kind::below_the_screen, 30, 80},
+      {"below the screen, the cursor after the lines",
+       {"one", "two"},
+       {kind::below_the_screen, 30, 80},
        "\x1b[26;1Hone\r\ntwo\r\n"},
-      {"the last row holds the last line and the cursor", {"one"}, {kind::below_the_screen, 26, 80},
-       "\x1b[26;1Hone"},
-      {"lines that do not fit are left out", {"one", "two", "three"}, {kind::below_the_screen, 27, 80},
+      {"the last row holds the last line and the cursor", {"one"}, {kind::below_the_screen, 26, 80}, "\x1b[26;1Hone"},
+      {"lines that do not fit are left out",
+       {"one", "two", "three"},
+       {kind::below_the_screen, 27, 80},
        "\x1b[26;1Hone\r\ntwo"},
-      {"a line as wide as the terminal takes one row", {eighty, "two"}, {kind::below_the_screen, 27, 80},
+      {"a line as wide as the terminal takes one row",
+       {eighty, "two"},
+       {kind::below_the_screen, 27, 80},
        "\x1b[26;1H" + eighty + "\r\ntwo"},
-      {"a wider line wraps onto the next row", {eighty + "yy", "two"}, {kind::below_the_screen, 28, 80},
+      {"a wider line wraps onto the next row",
+       {eighty + "yy", "two"},
+       {kind::below_the_screen, 28, 80},
        "\x1b[26;1H" + eighty + "yy\r\ntwo"},
-      {"a line cut where the terminal ends", {eighty + "yy"}, {kind::below_the_screen, 26, 80},
-       "\x1b[26;1H" + eighty},
-      {"characters, not bytes, fill the cells", {"\xC3\xA9" + std::string(79, 'x') + "\xC3\xA9z"},
-       {kind::below_the_screen, 26, 80}, "\x1b[26;1H\xC3\xA9" + std::string(79, 'x')},
+      {"a line cut where the terminal ends", {eighty + "yy"}, {kind::below_the_screen, 26, 80}, "\x1b[26;1H" + eighty},
+      {"characters, not bytes, fill the cells",
+       {"\xC3\xA9" + std::string(79, 'x') + "\xC3\xA9z"},
+       {kind::below_the_screen, 26, 80},
+       "\x1b[26;1H\xC3\xA9" + std::string(79, 'x')},
   };
   for (const placement_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,8 +4,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -15,6 +13,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "support/tmux_terminal.h"
@@ -30,14 +30,12 @@ using testing::temporary_folder;
 // The SGR foreground and background numbers for each CGA colour, written
 // out by name so that a swapped table shows: black, blue, green, cyan, red,
 // magenta, brown (ANSI yellow), light grey, then the bright ones.
-constexpr int ansi_foreground_for_cga[16] = {30, 34, 32, 36, 31, 35, 33, 37,
-                                             90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int ansi_foreground_for_cga[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 constexpr int ansi_background_for_cga[8] = {40, 44, 42, 46, 41, 45, 43, 47};
 // "R;G;B" of the VGA text palette.
-const char* const vga_for_cga[16] = {
-    "0;0;0",     "0;0;170",    "0;170;0",    "0;170;170",  "170;0;0",    "170;0;170",
-    "170;85;0",  "170;170;170", "85;85;85",  "85;85;255",  "85;255;85",  "85;255;255",
-    "255;85;85", "255;85;255", "255;255;85", "255;255;255"};
+const char* const vga_for_cga[16] = {"0;0;0",     "0;0;170",     "0;170;0",    "0;170;170",  "170;0;0",   "170;0;170",
+                                     "170;85;0",  "170;170;170", "85;85;85",   "85;85;255",  "85;255;85", "85;255;255",
+                                     "255;85;85", "255;85;255",  "255;255;85", "255;255;255"};
 
 // What the renderer wrote into a temporary file; take() returns the bytes
 // written since the last take().
@@ -107,12 +105,13 @@ struct virtual_terminal {
   std::vector<std::vector<std::string>> renditions;  // SGR parameters per cell
   int row = 1, column = 1;
   std::string rendition = "0";
-  std::vector<std::string> sgr_parameters;  // every SGR seen, in order
+  std::vector<std::string> sgr_parameters;     // every SGR seen, in order
   std::vector<std::pair<int, int>> positions;  // every cursor position
   std::string faults;
 
   virtual_terminal(int rows, int columns)
-      : rows(rows), columns(columns),
+      : rows(rows),
+        columns(columns),
         glyphs(rows + 1, std::vector<char32_t>(columns + 1, U' ')),
         renditions(rows + 1, std::vector<std::string>(columns + 1, "0")) {}
 
@@ -131,8 +130,7 @@ struct virtual_terminal {
         continue;
       }
       if (row < 1 || row > rows || column < 1 || column > columns) {
-        faults += "glyph outside the terminal at " + std::to_string(row) + "," +
-                  std::to_string(column) + "; ";
+        faults += "glyph outside the terminal at " + std::to_string(row) + "," + std::to_string(column) + "; ";
       } else {
         glyphs[row][column] = *glyph;
         renditions[row][column] = rendition;
@@ -148,8 +146,8 @@ struct virtual_terminal {
       return at + 1;
     }
     std::size_t end = at + 2;
-    while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) ||
-                                  bytes[end] == ';' || bytes[end] == '?')) {
+    while (end < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';' || bytes[end] == '?')) {
       ++end;
     }
     if (end >= bytes.size()) {
@@ -252,8 +250,7 @@ TEST(TerminalRenderer, BlanksInANewColourAreWrittenNotErased) {
   renderer.refresh();
   std::string rows_one_to_twenty_four;
   for (int row = 1; row <= 24; ++row) {
-    rows_one_to_twenty_four +=
-        cursor_position(row, 1) + (row == 1 ? "\x1b[0;37;41m" : "") + std::string(80, ' ');
+    rows_one_to_twenty_four += cursor_position(row, 1) + (row == 1 ? "\x1b[0;37;41m" : "") + std::string(80, ' ');
   }
   EXPECT_EQ(output.take(), frame(rows_one_to_twenty_four, 1, 1));
 }
@@ -390,12 +387,10 @@ TEST(TerminalRenderer, BurstsOfChangesAreCoalesced) {
     model.show_text(i % 97 == 0 ? "\r" : ".", false);
   }
   renderer.finish();
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   const std::string drawn = output.take();
   std::size_t frames = 0;
-  for (std::size_t at = drawn.find("\x1b[?7l"); at != std::string::npos;
-       at = drawn.find("\x1b[?7l", at + 1)) {
+  for (std::size_t at = drawn.find("\x1b[?7l"); at != std::string::npos; at = drawn.find("\x1b[?7l", at + 1)) {
     ++frames;
   }
   EXPECT_LE(frames, static_cast<std::size_t>(elapsed.count() / 20 + 3));
@@ -406,9 +401,8 @@ TEST(TerminalRenderer, BurstsOfChangesAreCoalesced) {
     for (int column = 1; column <= 80; ++column) {
       const screen_cell& cell = model.cell(row, column);
       ASSERT_EQ(terminal.glyphs[row][column], cp437_to_unicode[cell.character]) << row << "," << column;
-      const std::string rendition =
-          "0;" + std::to_string(ansi_foreground_for_cga[cell.attribute & 15]) + ";" +
-          std::to_string(ansi_background_for_cga[(cell.attribute >> 4) & 7]);
+      const std::string rendition = "0;" + std::to_string(ansi_foreground_for_cga[cell.attribute & 15]) + ";" +
+                                    std::to_string(ansi_background_for_cga[(cell.attribute >> 4) & 7]);
       ASSERT_EQ(terminal.renditions[row][column], rendition) << row << "," << column;
     }
   }
@@ -463,7 +457,11 @@ TEST(TerminalRenderer, ScreenAsTextCutsTrailingBlanksAndTrailingEmptyRows) {
   };
   const example examples[] = {
       {{}, ""},
-      {{{1, "Hello   "}, {3, std::string("x\0\xFF", 3)}, {4, std::string("\xFF" "y", 2)}},
+      {{{1, "Hello   "},
+        {3, std::string("x\0\xFF", 3)},
+        {4, std::string("\xFF"
+                        "y",
+                        2)}},
        "Hello\n\nx\n y\n"},
       {{{25, "bottom"}}, std::string(24, '\n') + "bottom\n"},
       {{{2, std::string(80, '\xB0')}}, "\n" + cp437_to_utf8(std::string(80, '\xB0')) + "\n"},
@@ -597,11 +595,11 @@ TEST(TerminalInTmux, DISABLED_DrawTheSampleScreen) {
 TEST(TerminalRenderer, ARealTerminalShowsTheScreenWithoutScrolling) {
   if (testing::find_program("tmux").empty()) GTEST_SKIP() << "tmux not installed";
   temporary_folder folder;
-  const testing::terminal_run run = testing::run_in_terminal(
-      own_binary(),
-      {"--gtest_filter=TerminalInTmux.DISABLED_DrawTheSampleScreen", "--gtest_also_run_disabled_tests",
-       "--gtest_brief=1"},
-      folder.path(), {{"TERM", "screen"}});
+  const testing::terminal_run run =
+      testing::run_in_terminal(own_binary(),
+                               {"--gtest_filter=TerminalInTmux.DISABLED_DrawTheSampleScreen",
+                                "--gtest_also_run_disabled_tests", "--gtest_brief=1"},
+                               folder.path(), {{"TERM", "screen"}});
   const std::string& styled = run.captured;
   const std::string plain = testing::without_escapes(styled);
 

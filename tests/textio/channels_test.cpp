@@ -1,6 +1,5 @@
 #include "textio/channels.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "textio/dos_error.h"
+#include <gtest/gtest.h>
+
 #include "support/test_support.h"
+#include "textio/dos_error.h"
 #include "textio/system_calls.h"
 
 namespace tervalis {
@@ -93,9 +94,8 @@ std::vector<std::string> steps_of_file(const std::string& bytes, taking how) {
 // skipped before the failure are not counted.
 std::vector<std::string> steps_expected(const std::vector<std::string>& read_steps, taking how) {
   std::vector<std::string> steps = read_steps;
-  std::size_t next_read = how == taking::skipping_between_readings || how == taking::skipping_groups_between_readings
-                              ? 2
-                              : steps.size();
+  std::size_t next_read =
+      how == taking::skipping_between_readings || how == taking::skipping_groups_between_readings ? 2 : steps.size();
   for (std::size_t index = 0, group = 1; index + 1 < steps.size(); ++index) {
     if (index == next_read) {
       next_read += 2 + (++group) % 4;
@@ -138,7 +138,9 @@ TEST(Channels, LineReadingSplitsBytesLikeDos) {
   const fixture cases[] = {
       {"", {}},
       {"\x1a", {}},
-      {"\x1a" "a\r\n", {}},
+      {"\x1a"
+       "a\r\n",
+       {}},
       {"a\r\nb", {"a", "b"}},
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\rb\r", {"a", "b"}},
@@ -150,8 +152,12 @@ TEST(Channels, LineReadingSplitsBytesLikeDos) {
       {"a\n\r\rb", {"a\n\r", "b"}},
       {"a\n\r\nb\r", {"a\n\r\nb"}},
       {"\nx\r", {"\nx"}},
-      {"a\r\n\x1a" "b\r\n", {"a"}},
-      {"a\x1a" "b", {"a"}},
+      {"a\r\n\x1a"
+       "b\r\n",
+       {"a"}},
+      {"a\x1a"
+       "b",
+       {"a"}},
       {"a\r\x1a", {"a"}},
       {std::string("a\0b\r\n\0", 6), {"ab", ""}},
       {std::string("\0\0", 2), {""}},
@@ -159,7 +165,11 @@ TEST(Channels, LineReadingSplitsBytesLikeDos) {
       {std::string("a\n\0\rb\r", 6), {"a\n\rb"}},
       {"x\ty\x7f\xff\x1b\r\n", {"x\ty\x7f\xff\x1b"}},
       // A CR followed by a control byte other than LF ends its line alone.
-      {"a\r\x0f" "b\r\n", {"a", "\x0f" "b"}},
+      {"a\r\x0f"
+       "b\r\n",
+       {"a",
+        "\x0f"
+        "b"}},
       {"a\r\x01\r\nc\r\n", {"a", "\x01", "c"}},
   };
   for (const fixture& entry : cases) {
@@ -307,7 +317,9 @@ TEST(Channels, AppendingWritesFromTheFirstCtrlZAmongTheLastBytes) {
       {"abc", "abcd\r\n"},
       {"abc\x1a", "abcd\r\n"},
       {"abc\x1axyz", "abcd\r\nz"},
-      {"ab\x1a" "c\x1a", "abd\r\n"},
+      {"ab\x1a"
+       "c\x1a",
+       "abd\r\n"},
       {std::string(72, 'x') + "\x1a" + tail_of_127, std::string(72, 'x') + "d\r\n" + std::string(125, 'y')},
       {"\x1a" + std::string(128, 'x'), "\x1a" + std::string(128, 'x') + "d\r\n"},
   };

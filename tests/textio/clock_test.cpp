@@ -1,9 +1,9 @@
 #include "textio/clock.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ctime>
+
+#include <gtest/gtest.h>
 
 namespace tervalis {
 namespace {

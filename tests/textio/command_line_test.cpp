@@ -1,9 +1,9 @@
 #include "textio/command_line.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tervalis {
 namespace {
@@ -22,14 +22,14 @@ TEST(CommandText, IsTheUpperCasedTailAfterTheProgramName) {
       {{" d:\\cfg\\x.cfg  "}, "D:\\CFG\\X.CFG  "},
       {{"Tervalis.cfg"}, "TERVALIS.CFG"},
       {{"a", "b", "c"}, "A B C"},
-      {{"", "x"}, "X"},          // the empty word still leaves its blank, then removed
+      {{"", "x"}, "X"},  // the empty word still leaves its blank, then removed
       {{"x", ""}, "X "},
       {{"   "}, ""},
       {{" ", " "}, ""},
-      {{"\tx"}, "\tX"},          // only blanks are removed
-      {{"a\rb", "c"}, "A"},      // the tail ends at a carriage return
+      {{"\tx"}, "\tX"},      // only blanks are removed
+      {{"a\rb", "c"}, "A"},  // the tail ends at a carriage return
       {{"a", "\rb"}, "A "},
-      {{"\x84z{"}, "\x84Z{"},    // code page 437 letters stay
+      {{"\x84z{"}, "\x84Z{"},  // code page 437 letters stay
   };
   for (const auto& test : cases) EXPECT_EQ(command_of(test.words), test.text) << test.text;
 }

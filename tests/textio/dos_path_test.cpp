@@ -1,14 +1,15 @@
 #include "textio/dos_path.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "textio/dos_error.h"
+#include <gtest/gtest.h>
+
 #include "support/test_support.h"
+#include "textio/dos_error.h"
 
 namespace tervalis {
 namespace {
@@ -32,13 +33,31 @@ TEST(DosPath, RefusesEmptyAndInvalidNames) {
     int error;
   };
   const refused cases[] = {
-      {"", 52},          {"    ", 52},       {"a*b", 64},       {"a?b", 64},
-      {"a\"b", 64},      {"a|b", 64},        {"a+b", 64},       {"a,b", 64},
-      {"a;b", 64},       {"a<b", 64},        {"a=b", 64},       {"a>b", 64},
-      {"a[b", 64},       {"a]b", 64},        {"net:x", 64},     {"AB:x", 64},
-      {"1:x", 64},       {"O:x:y", 64},      {"O:", 64},        {"O:   ", 64},
-      {"a\tb", 64},      {"net\r", 64},      {std::string("a\0b", 3), 64},
-      {"\x1b[31m", 64},  {std::string(129, 'n'), 64},
+      {"", 52},
+      {"    ", 52},
+      {"a*b", 64},
+      {"a?b", 64},
+      {"a\"b", 64},
+      {"a|b", 64},
+      {"a+b", 64},
+      {"a,b", 64},
+      {"a;b", 64},
+      {"a<b", 64},
+      {"a=b", 64},
+      {"a>b", 64},
+      {"a[b", 64},
+      {"a]b", 64},
+      {"net:x", 64},
+      {"AB:x", 64},
+      {"1:x", 64},
+      {"O:x:y", 64},
+      {"O:", 64},
+      {"O:   ", 64},
+      {"a\tb", 64},
+      {"net\r", 64},
+      {std::string("a\0b", 3), 64},
+      {"\x1b[31m", 64},
+      {std::string(129, 'n'), 64},
   };
   for (const refused& entry : cases) {
     EXPECT_EQ(raised_error([&] { resolve_dos_path(entry.name); }), entry.error) << '"' << entry.name << '"';
@@ -80,11 +99,11 @@ TEST(DosPath, MatchesComponentsWithoutRegardToCase) {
       {"admin/Net", "Admin/NET"},
       {"admin\\\\NET", "Admin/NET"},
       {"admin\\", "Admin/"},
-      {"mixed", "mixed"},          // taken as written when it exists
-      {"MiXeD", "MIXED"},          // else the first match in byte order
+      {"mixed", "mixed"},  // taken as written when it exists
+      {"MiXeD", "MIXED"},  // else the first match in byte order
       {"CAF\x84.TXT", "caf\x84.txt"},
       {"CAF\x94.TXT", "CAF\x94.TXT"},  // only a-z fold: 0x84 and 0x94 differ
-      {"new.txt", "new.txt"},      // a missing file keeps the name as written
+      {"new.txt", "new.txt"},          // a missing file keeps the name as written
       {"NoDir\\ADMIN", "NoDir/ADMIN"},
       {"ADMIN\\NoDir\\Net", "Admin/NoDir/Net"},
   };
@@ -117,11 +136,9 @@ TEST(DosPath, MapsErrnoToDosErrors) {
     int other;    // opening for writing or appending, reading, writing
   };
   const mapping cases[] = {
-      {ENOENT, 53, 76},       {ENOTDIR, 76, 76}, {ELOOP, 76, 76},  {EACCES, 75, 75},
-      {EPERM, 75, 75},        {EISDIR, 75, 75},  {EROFS, 70, 70},  {ETXTBSY, 70, 70},
-      {ENOSPC, 61, 61},       {EDQUOT, 61, 61},  {EFBIG, 61, 61},  {EMFILE, 67, 67},
-      {ENFILE, 67, 67},       {EIO, 57, 57},     {ENAMETOOLONG, 64, 64},
-      {ENXIO, 68, 68},        {EXDEV, 53, 57},
+      {ENOENT, 53, 76}, {ENOTDIR, 76, 76}, {ELOOP, 76, 76},        {EACCES, 75, 75}, {EPERM, 75, 75}, {EISDIR, 75, 75},
+      {EROFS, 70, 70},  {ETXTBSY, 70, 70}, {ENOSPC, 61, 61},       {EDQUOT, 61, 61}, {EFBIG, 61, 61}, {EMFILE, 67, 67},
+      {ENFILE, 67, 67}, {EIO, 57, 57},     {ENAMETOOLONG, 64, 64}, {ENXIO, 68, 68},  {EXDEV, 53, 57},
   };
   for (const mapping& entry : cases) {
     EXPECT_EQ(dos_error_for_errno(entry.error_code, true), entry.reading) << entry.error_code;

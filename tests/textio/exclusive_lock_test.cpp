@@ -1,11 +1,12 @@
 #include "textio/exclusive_lock.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 

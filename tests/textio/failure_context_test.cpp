@@ -1,11 +1,11 @@
 // What a failure on a channel carries besides its number, and the files it
 // notices with line feeds for line ends.
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "textio/channels.h"
@@ -43,14 +43,21 @@ TEST(FailureContext, TheChannelTableTellsTheNameThePathTheLineAndTheReason) {
   write_file(folder.file("long"), "short\r\n" + std::string(40000, 'x'));
   const std::string missing = folder.file("missing");
   const std::vector<context_case> cases = {
-      {"opening a missing file", [&](channel_table& files, auto&) { files.open(missing, 3, open_mode::reading); },
-       53, {"", missing, 0, missing, 3, 0, ENOENT, ""}},
-      {"a name the rules refuse", [](channel_table& files, auto&) { files.open("A*B", 3, open_mode::reading); }, 64,
+      {"opening a missing file",
+       [&](channel_table& files, auto&) { files.open(missing, 3, open_mode::reading); },
+       53,
+       {"", missing, 0, missing, 3, 0, ENOENT, ""}},
+      {"a name the rules refuse",
+       [](channel_table& files, auto&) { files.open("A*B", 3, open_mode::reading); },
+       64,
        {"", "A*B", 0, "", 3, 0, 0, "the name holds \"*\", which a file name cannot hold"}},
-      {"an empty name", [](channel_table& files, auto&) { files.open("  ", 2, open_mode::writing); }, 52,
+      {"an empty name",
+       [](channel_table& files, auto&) { files.open("  ", 2, open_mode::writing); },
+       52,
        {"", "  ", 0, "", 2, 0, 0, "the name is empty"}},
       {"a directory opened as a file",
-       [&](channel_table& files, auto&) { files.open(folder.path(), 1, open_mode::reading); }, 75,
+       [&](channel_table& files, auto&) { files.open(folder.path(), 1, open_mode::reading); },
+       75,
        {"", folder.path(), 0, folder.path(), 1, 0, EISDIR, ""}},
       {"reading past the last line",
        [&](channel_table& files, auto&) {
@@ -58,27 +65,31 @@ TEST(FailureContext, TheChannelTableTellsTheNameThePathTheLineAndTheReason) {
          files.skip_lines(1, 5);
          files.read_line(1);
        },
-       62, {"", folder.file("two"), 0, folder.file("two"), 1, 0, 0, "the file ends before line 3"}},
+       62,
+       {"", folder.file("two"), 0, folder.file("two"), 1, 0, 0, "the file ends before line 3"}},
       {"reading an empty file",
        [&](channel_table& files, auto&) {
          files.open(folder.file("empty"), 1, open_mode::reading);
          files.skip_line(1);
        },
-       62, {"", folder.file("empty"), 0, folder.file("empty"), 1, 0, 0, "the file is empty"}},
+       62,
+       {"", folder.file("empty"), 0, folder.file("empty"), 1, 0, 0, "the file is empty"}},
       {"a line longer than the longest text",
        [&](channel_table& files, auto&) {
          files.open(folder.file("long"), 6, open_mode::reading);
          files.read_line(6);
          files.read_line(6);
        },
-       14, {"", folder.file("long"), 0, folder.file("long"), 6, 2, 0, "the line is longer than 32767 bytes"}},
+       14,
+       {"", folder.file("long"), 0, folder.file("long"), 6, 2, 0, "the line is longer than 32767 bytes"}},
       {"a full disk at the close",
        [](channel_table& files, auto&) {
          files.open("/dev/full", 2, open_mode::writing);
          files.write_line(2, "row");
          files.close(2);
        },
-       61, {"", "/dev/full", 0, "/dev/full", 2, 0, ENOSPC, ""}},
+       61,
+       {"", "/dev/full", 0, "/dev/full", 2, 0, ENOSPC, ""}},
   };
   for (const context_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,10 +147,8 @@ struct line_end_case {
 
 TEST(FailureContext, FilesOfLineFeedsAloneAreNoticedOncePerOpening) {
   const std::vector<line_end_case> cases = {
-      {"line feeds alone", "a\nb\n", true},
-      {"a last line without line end", "a\nb", true},
-      {"CR LF", "a\r\nb\r\n", false},
-      {"a line feed inside a CR LF file", "a\nb\r\nc\r\n", false},
+      {"line feeds alone", "a\nb\n", true},  {"a last line without line end", "a\nb", true},
+      {"CR LF", "a\r\nb\r\n", false},        {"a line feed inside a CR LF file", "a\nb\r\nc\r\n", false},
       {"no line feed at all", "abc", false},
   };
   for (const line_end_case& c : cases) {

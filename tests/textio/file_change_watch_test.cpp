@@ -1,11 +1,12 @@
 #include "textio/file_change_watch.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 
@@ -27,29 +28,39 @@ TEST(FileChangeWatch, NoticesEveryChangeToTheFileAndNothingElse) {
   };
   const row rows[] = {
       {"nothing", [](const temporary_folder&) {}, false},
-      {"the same bytes written again", [](const temporary_folder& folder) { write_file(folder.file("LEAVE.OUT"), "A\r\n"); }, true},
-      {"appended", [](const temporary_folder& folder) {
+      {"the same bytes written again",
+       [](const temporary_folder& folder) { write_file(folder.file("LEAVE.OUT"), "A\r\n"); }, true},
+      {"appended",
+       [](const temporary_folder& folder) {
          FILE* file = std::fopen(folder.file("LEAVE.OUT").c_str(), "ab");
          std::fputs("B\r\n", file);
          std::fclose(file);
-       }, true},
-      {"its mode changed", [](const temporary_folder& folder) { ::chmod(folder.file("LEAVE.OUT").c_str(), 0600); }, true},
+       },
+       true},
+      {"its mode changed", [](const temporary_folder& folder) { ::chmod(folder.file("LEAVE.OUT").c_str(), 0600); },
+       true},
       {"deleted", [](const temporary_folder& folder) { ::unlink(folder.file("LEAVE.OUT").c_str()); }, true},
-      {"replaced by a rename", [](const temporary_folder& folder) {
+      {"replaced by a rename",
+       [](const temporary_folder& folder) {
          write_file(folder.file("NEW"), "B\r\n");
          std::rename(folder.file("NEW").c_str(), folder.file("LEAVE.OUT").c_str());
-       }, true},
-      {"renamed away", [](const temporary_folder& folder) {
+       },
+       true},
+      {"renamed away",
+       [](const temporary_folder& folder) {
          std::rename(folder.file("LEAVE.OUT").c_str(), folder.file("OLD").c_str());
-       }, true},
-      {"a name of other case created", [](const temporary_folder& folder) { write_file(folder.file("leave.out"), ""); }, true},
-      {"another file created and written", [](const temporary_folder& folder) {
+       },
+       true},
+      {"a name of other case created", [](const temporary_folder& folder) { write_file(folder.file("leave.out"), ""); },
+       true},
+      {"another file created and written",
+       [](const temporary_folder& folder) {
          write_file(folder.file("REPORT.PCB"), "x");
          write_file(folder.file("REPORT.PCB"), "y");
-       }, false},
-      {"the folder's other file read", [](const temporary_folder& folder) {
-         testing::read_file(folder.file("OTHER"));
-       }, false},
+       },
+       false},
+      {"the folder's other file read", [](const temporary_folder& folder) { testing::read_file(folder.file("OTHER")); },
+       false},
   };
   for (const row& each : rows) {
     SCOPED_TRACE(each.what);

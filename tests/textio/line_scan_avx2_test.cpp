@@ -1,10 +1,10 @@
 #include "textio/line_scan_avx2.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <random>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tervalis {
 namespace {

@@ -1,7 +1,5 @@
 #include "textio/number.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -9,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "textio/dos_error.h"
+#include <gtest/gtest.h>
+
 #include "support/test_support.h"
+#include "textio/dos_error.h"
 
 namespace tervalis {
 namespace {
@@ -82,7 +82,10 @@ TEST(NumberValue, StopsAtTheFirstCharacterThatIsNotPartOfTheNumber) {
       {"5.", 5},
       {"0.25", 0.25},
       {"1+2", 1},  // a sign alone does not start an exponent
-      {std::string("1\0" "2", 3), 1},
+      {std::string("1\0"
+                   "2",
+                   3),
+       1},
       {"12abc", 12},
   });
 }
@@ -93,7 +96,9 @@ TEST(NumberValue, IgnoresBlanksTabsCarriageReturnsAndLineFeedsAnywhere) {
       {"4\t2\r\n", 42},
       {" - 1 . 5 e - 1 ", -0.15},
       {"1 2 %", 12},
-      {"1\x0B" "2", 1},  // a vertical tab is not ignored
+      {"1\x0B"
+       "2",
+       1},  // a vertical tab is not ignored
       {"1\f2", 1},
   });
 }

@@ -1,11 +1,11 @@
 #include "textio/plain_digits.h"
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cstdlib>
 #include <random>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "textio/dos_error.h"
 #include "textio/number.h"
@@ -33,8 +33,9 @@ outcome outcome_of(conversion convert, const std::string& text) {
 // (leading zeros too), and then the end or a byte that may or may not
 // continue the number.
 std::string random_number_text(std::mt19937_64& random) {
-  static const std::string followers[] = {"",   "cps", " ",  "\t", "\r", "\n", ".",  ".5", "E2", "e",  "D1",
-                                          "d-", "%",   "&",  "#",  "!",  "-",  "+",  "x",  "0",  std::string(1, '\0')};
+  static const std::string followers[] = {"",   "cps", " ", "\t", "\r", "\n", ".",
+                                          ".5", "E2",  "e", "D1", "d-", "%",  "&",
+                                          "#",  "!",   "-", "+",  "x",  "0",  std::string(1, '\0')};
   std::string text;
   const auto draw = [&](std::uint64_t below) { return static_cast<std::size_t>(random() % below); };
   text.append(draw(4) == 0 ? draw(3) : 0, ' ');

@@ -1,11 +1,11 @@
 #include "textio/screen.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "textio/dos_error.h"
+#include <gtest/gtest.h>
+
 #include "support/test_support.h"
+#include "textio/dos_error.h"
 
 namespace tervalis {
 namespace {
@@ -46,9 +46,9 @@ TEST(ScreenModel, AttributeIsBackgroundModuloEightForegroundModuloSixteenAndBlin
     int attribute;
   };
   const example examples[] = {
-      {7, 0, 0x07},   {15, 1, 0x1F},  {0, 7, 0x70},   {14, 4, 0x4E},
-      {8, 8, 0x08},   {0, 15, 0x70},  {12, 9, 0x1C},  // background 8-15 shows as 0-7
-      {16, 0, 0x80},  {31, 7, 0xFF},  {23, 9, 0x97},  // foreground 16-31 blinks
+      {7, 0, 0x07},  {15, 1, 0x1F}, {0, 7, 0x70},  {14, 4, 0x4E},
+      {8, 8, 0x08},  {0, 15, 0x70}, {12, 9, 0x1C},  // background 8-15 shows as 0-7
+      {16, 0, 0x80}, {31, 7, 0xFF}, {23, 9, 0x97},  // foreground 16-31 blinks
   };
   for (const example& e : examples) {
     SCOPED_TRACE(std::to_string(e.foreground) + " on " + std::to_string(e.background));
@@ -68,9 +68,8 @@ TEST(ScreenModel, CursorAndColoursOutOfRangeRaiseErrorFiveAndChangeNothing) {
     int row, column;
     int error;
   };
-  const position positions[] = {{1, 1, 0},   {25, 1, 0},  {25, 80, 0}, {1, 80, 0},
-                                {26, 1, 5},  {0, 1, 5},   {1, 0, 5},   {1, 81, 5},
-                                {-1, 1, 5},  {25, 81, 5}};
+  const position positions[] = {{1, 1, 0}, {25, 1, 0}, {25, 80, 0}, {1, 80, 0}, {26, 1, 5},
+                                {0, 1, 5}, {1, 0, 5},  {1, 81, 5},  {-1, 1, 5}, {25, 81, 5}};
   for (const position& p : positions) {
     SCOPED_TRACE("row " + std::to_string(p.row) + " column " + std::to_string(p.column));
     screen model;
@@ -85,8 +84,7 @@ TEST(ScreenModel, CursorAndColoursOutOfRangeRaiseErrorFiveAndChangeNothing) {
     int foreground, background;
     int error;
   };
-  const colours pairs[] = {{0, 0, 0},   {31, 15, 0}, {32, 0, 5},  {-1, 0, 5},
-                           {0, 16, 5},  {0, -1, 5}};
+  const colours pairs[] = {{0, 0, 0}, {31, 15, 0}, {32, 0, 5}, {-1, 0, 5}, {0, 16, 5}, {0, -1, 5}};
   for (const colours& c : pairs) {
     SCOPED_TRACE(std::to_string(c.foreground) + " on " + std::to_string(c.background));
     screen model;
@@ -108,8 +106,8 @@ TEST(ScreenModel, TextThatDoesNotFitStartsOnTheNextRow) {
     int first_row, first_column, cursor_row, cursor_column;
   };
   const example examples[] = {
-      {75, "0123456789", 6, 1, 6, 11},  // 10 bytes, 6 columns left
-      {75, "012345", 5, 75, 5, 81},     // fits exactly: the cursor waits
+      {75, "0123456789", 6, 1, 6, 11},        // 10 bytes, 6 columns left
+      {75, "012345", 5, 75, 5, 81},           // fits exactly: the cursor waits
       {1, std::string(85, 'x'), 5, 1, 6, 6},  // from column 1 it wraps byte by byte
       {80, "x", 5, 80, 5, 81},
       {80, "xy", 6, 1, 6, 3},

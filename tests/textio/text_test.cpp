@@ -1,12 +1,12 @@
 #include "textio/text.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 
-#include "textio/dos_error.h"
+#include <gtest/gtest.h>
+
 #include "support/test_support.h"
+#include "textio/dos_error.h"
 
 namespace tervalis {
 namespace {
@@ -61,8 +61,14 @@ TEST(TextOperations, RaiseIllegalFunctionCallOnBadArguments) {
       {"search start 0", [] { search("abc", "b", 0); }},
       {"search start 0 in empty text", [] { search("", "", 0); }},
       {"search start -1", [] { search("abc", "b", -1); }},
-      {"join past the limit", [] { join_all({std::string(32767, 'x'), "y"}); }},
-      {"join_all past the limit", [] { join_all({std::string(20000, 'x'), std::string(12768, 'y')}); }},
+      {"join past the limit",
+       [] {
+         join_all({std::string(32767, 'x'), "y"});
+       }},
+      {"join_all past the limit",
+       [] {
+         join_all({std::string(20000, 'x'), std::string(12768, 'y')});
+       }},
   };
   for (const error_case& test : cases) EXPECT_EQ(raised_error(test.operation), 5) << test.name;
 }
@@ -85,14 +91,14 @@ TEST(Search, FindsTheFirstOccurrenceFromStart) {
       {"abcabc", "bc", 1, 2},
       {"abcabc", "bc", 2, 2},
       {"abcabc", "bc", 3, 5},
-      {"abcabc", "bc", 6, 0},     // beyond the last place the pattern fits
+      {"abcabc", "bc", 6, 0},  // beyond the last place the pattern fits
       {"abcabc", "x", 1, 0},
-      {"abcabc", "ABC", 1, 0},    // byte for byte, no case folding
+      {"abcabc", "ABC", 1, 0},  // byte for byte, no case folding
       {"", "a", 1, 0},
-      {"", "", 1, 0},             // an empty text gives 0
-      {"abc", "", 1, 1},          // an empty pattern gives start...
+      {"", "", 1, 0},     // an empty text gives 0
+      {"abc", "", 1, 1},  // an empty pattern gives start...
       {"abc", "", 3, 3},
-      {"abc", "", 4, 0},          // ...unless start is beyond the length
+      {"abc", "", 4, 0},  // ...unless start is beyond the length
       {std::string(21, 'z'), "z", 22, 0},
       {std::string(21, 'z'), "z", 21, 21},
       {"ab", "abc", 1, 0},

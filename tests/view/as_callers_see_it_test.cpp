@@ -3,12 +3,12 @@
 // read back with capture-pane -e).
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "support/tmux_terminal.h"
@@ -50,8 +50,8 @@ constexpr int row_height = 19;
 constexpr int band_width = 560;
 
 // The colours of a rectangle of a PNG as "#RRGGBB" -> pixel count.
-std::map<std::string, long> colour_counts(const std::string& convert, const std::string& png, int x, int y,
-                                          int width, int height) {
+std::map<std::string, long> colour_counts(const std::string& convert, const std::string& png, int x, int y, int width,
+                                          int height) {
   const std::string geometry =
       std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
   const run_result histogram =
@@ -106,10 +106,19 @@ TEST(AsCallersSeeIt, html_page_in_headless_chromium_shows_the_palette) {
   write_file(folder.file("report.html"), html.output);
 
   const std::string png = folder.file("report.png");
-  std::vector<std::string> arguments = {
-      "120", chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", "--user-data-dir=" + folder.file("profile"),
-      "--hide-scrollbars", "--force-device-scale-factor=1", "--window-size=820,760", "--screenshot=" + png};
+  std::vector<std::string> arguments = {"120",
+                                        chromium,
+                                        "--headless",
+                                        "--disable-gpu",
+                                        "--no-first-run",
+                                        "--disable-background-networking",
+                                        "--disable-component-update",
+                                        "--disable-sync",
+                                        "--user-data-dir=" + folder.file("profile"),
+                                        "--hide-scrollbars",
+                                        "--force-device-scale-factor=1",
+                                        "--window-size=820,760",
+                                        "--screenshot=" + png};
   // Chromium's sandbox refuses to start as root.
   if (::geteuid() == 0) arguments.push_back("--no-sandbox");
   arguments.push_back("file://" + folder.file("report.html"));
@@ -157,7 +166,8 @@ TEST(AsCallersSeeIt, report_in_tmux_shows_the_colours_of_each_terminal_mode) {
   using tervalis::testing::direct_colour;
   temporary_folder folder;
   write_file(folder.file("Tervalis.PCB"), testing::small_report());
-  const std::vector<std::string> expected_text = lines_of(render_plain_text(parse_display_file(testing::small_report())));
+  const std::vector<std::string> expected_text =
+      lines_of(render_plain_text(parse_display_file(testing::small_report())));
   // The report is longer than the 25 rows: the terminal keeps its last 24
   // lines above the row where the cursor ends.
   const int first_shown = static_cast<int>(expected_text.size()) + 1 - tervalis::screen_rows;
@@ -166,7 +176,10 @@ TEST(AsCallersSeeIt, report_in_tmux_shows_the_colours_of_each_terminal_mode) {
   const terminal_case cases[] = {
       // ANSI colour numbers: light red 9, yellow 11, cyan 6.
       {"ansi16", {}, 9, 11, 6},
-      {"truecolor", {{"COLORTERM", "truecolor"}}, direct_colour(0xFF5555), direct_colour(0xFFFF55),
+      {"truecolor",
+       {{"COLORTERM", "truecolor"}},
+       direct_colour(0xFF5555),
+       direct_colour(0xFFFF55),
        direct_colour(0x00AAAA)},
       {"no_color", {{"NO_COLOR", "1"}}, default_colour, default_colour, default_colour},
       {"dumb_terminal", {{"TERM", "dumb"}}, default_colour, default_colour, default_colour},

@@ -1,10 +1,10 @@
 // The viewer's command line.
 #include "view/command_options.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tervalis::view {
 namespace {
@@ -50,16 +50,15 @@ TEST(ReadCommandOptions, accepts_forms_ice_and_one_file) {
 }
 
 TEST(ReadCommandOptions, values_follow_or_come_after_an_equals_sign) {
-  const command_options spaced =
-      read_command_options({"--to", "ctrla", "-o", "out.msg", "r", "--color", "never"});
+  const command_options spaced = read_command_options({"--to", "ctrla", "-o", "out.msg", "r", "--color", "never"});
   // "--color" alone is "always"; "never" is then a second file.
   EXPECT_EQ(spaced.problem, "more than one file named");
   const command_options joined = read_command_options(
       {"--to=pcb", "--output=out.pcb", "--title=Mail \u2014 stats?", "--author", "Sysop", "--group=Q", "r"});
   EXPECT_EQ(joined.problem, "--title 'Mail \u2014 stats?' has a character that code page 437 lacks");
   const command_options sauce =
-      read_command_options({"--to=pcb", "--output=out.pcb", "--title=Caf\u00e9 \u2554\u2550\u2557", "--author",
-                            "Sysop", "--group=Q", "--color=never", "r"});
+      read_command_options({"--to=pcb", "--output=out.pcb", "--title=Caf\u00e9 \u2554\u2550\u2557", "--author", "Sysop",
+                            "--group=Q", "--color=never", "r"});
   EXPECT_EQ(sauce.problem, "");
   EXPECT_EQ(sauce.form, output_form::converted);
   EXPECT_EQ(sauce.conversion, conversion_format::pcb);
@@ -80,8 +79,10 @@ TEST(ReadCommandOptions, names_the_first_problem_in_one_line) {
   const problem_case cases[] = {
       {{"-o", "x", "r"}, "-o is for --to, --html and --text"},
       {{"--check", "-o", "x", "r"}, "-o is for --to, --html and --text"},
-      {{"--to", "pipe", "--sauce", "r"}, "--sauce, --title, --author and --group are for --to ansi, utf8ansi, pcb and text"},
-      {{"--to", "ctrla", "--title", "t", "r"}, "--sauce, --title, --author and --group are for --to ansi, utf8ansi, pcb and text"},
+      {{"--to", "pipe", "--sauce", "r"},
+       "--sauce, --title, --author and --group are for --to ansi, utf8ansi, pcb and text"},
+      {{"--to", "ctrla", "--title", "t", "r"},
+       "--sauce, --title, --author and --group are for --to ansi, utf8ansi, pcb and text"},
       {{"--html", "--sauce", "r"}, "--sauce, --title, --author and --group are for --to ansi, utf8ansi, pcb and text"},
       {{"--to", "pcb", "--title", std::string(36, 't'), "r"}, "--title takes at most 35 characters"},
       {{"--to", "pcb", "--group", std::string(21, 'g'), "r"}, "--group takes at most 20 characters"},

@@ -2,9 +2,9 @@
 // the rules each format must keep, case by case.
 #include "view/conversions.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "view/conversion_fixture.h"
 #include "view/golden_files.h"
@@ -20,8 +20,8 @@ struct golden_case {
 TEST(ConvertDisplayFile, every_format_of_the_fixture_matches_its_golden_file) {
   const display_document fixture = parse_display_file(testing::conversion_fixture());
   const golden_case cases[] = {
-      {"ansi", "every_code.ans"}, {"utf8ansi", "every_code.utf8.ans"}, {"pipe", "every_code.pipe"},
-      {"ctrla", "every_code.ctrla"}, {"pcb", "every_code.pcb"}, {"text", "every_code.txt"},
+      {"ansi", "every_code.ans"},    {"utf8ansi", "every_code.utf8.ans"}, {"pipe", "every_code.pipe"},
+      {"ctrla", "every_code.ctrla"}, {"pcb", "every_code.pcb"},           {"text", "every_code.txt"},
   };
   for (const golden_case& example : cases) {
     const auto format = conversion_format_named(example.format);
@@ -46,22 +46,28 @@ TEST(ConvertDisplayFile, writes_changes_only_where_the_colours_change) {
       {"first text", conversion_format::ansi, "ab\r\n", "\x1b[0;37;40mab\r\n\x1b[0m"},
       {"bright foreground and blink", conversion_format::ansi, "@XC9x", "\x1b[0;1;5;34;41mx\x1b[0m"},
       {"same colours again", conversion_format::ansi, "@X0Ca@X0Cb\r\n@X0Cc", "\x1b[0;1;31;40mab\r\nc\x1b[0m"},
-      {"code before the line end stays there", conversion_format::pcb, "@X3Ea@X07\r\nb",
-       "@X3Ea@X07\r\nb"},
+      {"code before the line end stays there", conversion_format::pcb, "@X3Ea@X07\r\nb", "@X3Ea@X07\r\nb"},
       {"codes without text after the last line", conversion_format::pcb, "@X0Ca\r\n@X0E", "@X0Ca\r\n@X0E"},
       {"empty lines set nothing before any text", conversion_format::pcb, "\r\n\r\n@X1Fa", "\r\n\r\n@X1Fa"},
       {"lf alone becomes cr lf", conversion_format::pcb, "a\nb\n", "@X07a\r\nb\r\n"},
       {"save and restore resolved", conversion_format::pcb, "@X1Ea@X00@X4Cb@XFFc", "@X1Ea@X4Cb@X1Ec"},
       {"lower-case digits upper-cased", conversion_format::pcb, "@Xa3x", "@XA3x"},
-      {"at sign before X restates the code", conversion_format::pcb, "@X0C@XYZ @x0c @ a@", "@X0C@@X0CXYZ @@X0Cx0c @ a@"},
+      {"at sign before X restates the code", conversion_format::pcb, "@X0C@XYZ @x0c @ a@",
+       "@X0C@@X0CXYZ @@X0Cx0c @ a@"},
       {"pcb keeps control bytes", conversion_format::pcb, "a\x1b[1m\x01", "@X07a\x1b[1m\x01"},
       {"pipe sets only what changed", conversion_format::pipe, "@X1Ea@X1Cb@X4Cc@XCCd", "|14|17a|12b|20c|28d"},
-      {"pipe before a digit or letter", conversion_format::pipe, "@X0B|12 |x || |",
-       "|11|16||1112 ||11x || |"},
+      {"pipe before a digit or letter", conversion_format::pipe, "@X0B|12 |x || |", "|11|16||1112 ||11x || |"},
       {"ctrl-a from normal each time", conversion_format::ctrl_a, "@X1Ea@X07b@XC9c",
-       "\x01N\x01Y\x01H\x01" "4a\x01N\x01W\x01" "0b\x01N\x01" "B\x01H\x01" "1\x01Ic"},
-      {"ctrl-a byte 1 becomes a blank", conversion_format::ctrl_a, "a\x01" "b",
-       "\x01N\x01W\x01" "0a b"},
+       "\x01N\x01Y\x01H\x01"
+       "4a\x01N\x01W\x01"
+       "0b\x01N\x01"
+       "B\x01H\x01"
+       "1\x01Ic"},
+      {"ctrl-a byte 1 becomes a blank", conversion_format::ctrl_a,
+       "a\x01"
+       "b",
+       "\x01N\x01W\x01"
+       "0a b"},
       {"terminal controls become blanks", conversion_format::text, "a\x1b[31m\a\b\t\r\0b"s, "a [31m     b"},
       {"utf8ansi shows every byte as its glyph", conversion_format::utf8_ansi, "\x1b\x01\xC9\0"s,
        "\x1b[0;37;40m←☺╔ \x1b[0m"},
@@ -69,8 +75,7 @@ TEST(ConvertDisplayFile, writes_changes_only_where_the_colours_change) {
       {"empty file", conversion_format::ansi, "", "\x1b[0m"},
   };
   for (const conversion_case& example : cases) {
-    EXPECT_EQ(convert_display_file(parse_display_file(example.file), example.format), example.expected)
-        << example.what;
+    EXPECT_EQ(convert_display_file(parse_display_file(example.file), example.format), example.expected) << example.what;
   }
 }
 

@@ -1,11 +1,11 @@
 // The "@X" code parser: runs, lines, save/restore and blink versus ice.
 #include "view/display_file.h"
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tervalis::view {
 
@@ -59,9 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{"code_cut_by_the_line_end", "@X0\r\n7a", {{run(0, 7, "@X0")}, {run(0, 7, "7a")}}},
         parse_case{"at_sign_before_a_code", "@@X0Ca", {{run(0, 7, "@"), run(0, 12, "a")}}},
         parse_case{"email_address_stays", "user@Xanadu", {{run(0, 7, "user@Xanadu")}}},
-        parse_case{"save_and_restore",
-                   "@X1Ea@X00@X4Cb@XFFc",
-                   {{run(1, 14, "a"), run(4, 12, "b"), run(1, 14, "c")}}},
+        parse_case{"save_and_restore", "@X1Ea@X00@X4Cb@XFFc", {{run(1, 14, "a"), run(4, 12, "b"), run(1, 14, "c")}}},
         parse_case{"restore_without_save_gives_the_start_colours", "@X4Ca@XFFb", {{run(4, 12, "a"), run(0, 7, "b")}}},
         parse_case{"save_does_not_change_the_colours", "@X2Aa@X00b", {{run(2, 10, "ab")}}},
         parse_case{"lf_alone_ends_a_line", "a\nb\n", {{run(0, 7, "a")}, {run(0, 7, "b")}}},
@@ -82,9 +80,9 @@ struct shown_case {
 
 TEST(ColoursShown, backgrounds_8_to_15_blink_unless_ice) {
   const shown_case cases[] = {
-      {3, 14, false, {3, 14, false}},  {3, 14, true, {3, 14, false}},   {8, 15, false, {0, 15, true}},
-      {8, 15, true, {8, 15, false}},   {12, 1, false, {4, 1, true}},    {12, 1, true, {12, 1, false}},
-      {15, 0, false, {7, 0, true}},    {15, 0, true, {15, 0, false}},   {7, 15, false, {7, 15, false}},
+      {3, 14, false, {3, 14, false}}, {3, 14, true, {3, 14, false}}, {8, 15, false, {0, 15, true}},
+      {8, 15, true, {8, 15, false}},  {12, 1, false, {4, 1, true}},  {12, 1, true, {12, 1, false}},
+      {15, 0, false, {7, 0, true}},   {15, 0, true, {15, 0, false}}, {7, 15, false, {7, 15, false}},
   };
   for (const shown_case& example : cases) {
     const display_colours colours{static_cast<std::uint8_t>(example.background),

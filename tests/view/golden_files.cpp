@@ -1,8 +1,8 @@
 #include "view/golden_files.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 

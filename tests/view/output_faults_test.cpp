@@ -2,22 +2,22 @@
 // turn (a build with the fault seam: TERVALIS_FAIL_AT=N fails the Nth call):
 // the target is either the new file whole or the old one untouched, the
 // failure is one message and exit status 1, and nothing is left beside it.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 
 namespace tervalis::view {
 namespace {
 
+using tervalis::testing::fault_seam_built;
 using tervalis::testing::read_file;
 using tervalis::testing::run_program;
 using tervalis::testing::run_result;
 using tervalis::testing::temporary_folder;
 using tervalis::testing::write_file;
-using tervalis::testing::fault_seam_built;
 
 // More calls than one conversion makes.
 constexpr int most_calls = 40;
@@ -31,8 +31,8 @@ TEST(FaultCountdown, viewer_output_file_is_whole_or_untouched) {
   for (int fail_at = 1; fail_at <= most_calls; ++fail_at) {
     SCOPED_TRACE("TERVALIS_FAIL_AT=" + std::to_string(fail_at));
     write_file(folder.file("out.pcb"), "old\r\n");
-    const run_result run = run_program(TERVALIS_VIEW_BINARY, {"--to", "pcb", "-o", "out.pcb", "r.pcb"},
-                                       folder.path(), {{"TERVALIS_FAIL_AT", std::to_string(fail_at)}});
+    const run_result run = run_program(TERVALIS_VIEW_BINARY, {"--to", "pcb", "-o", "out.pcb", "r.pcb"}, folder.path(),
+                                       {{"TERVALIS_FAIL_AT", std::to_string(fail_at)}});
     const std::string out = read_file(folder.file("out.pcb"));
     last_completed = run.exit_status == 0;
     if (run.exit_status == 0) {

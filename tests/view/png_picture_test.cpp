@@ -10,14 +10,14 @@
 // bytes for the same picture does not fail the test.
 #include "view/png_picture.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #ifdef TERVALIS_TESTS_HAVE_LIBPNG
 #include <png.h>

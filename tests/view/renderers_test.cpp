@@ -1,9 +1,9 @@
 // The three renderers and the golden HTML page of a small report.
 #include "view/renderers.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "view/golden_files.h"
 #include "view/report_fixture.h"
@@ -27,8 +27,7 @@ TEST(RenderHtmlPage, escapes_markup_in_text_and_title) {
 
 TEST(RenderHtmlPage, blinks_backgrounds_8_to_15_unless_ice) {
   const display_document blinking = parse_display_file("@XCEalarm\r\n");
-  EXPECT_NE(render_html_page(blinking, "t", false).find("<span class=\"b4 fE blink\">alarm</span>"),
-            std::string::npos);
+  EXPECT_NE(render_html_page(blinking, "t", false).find("<span class=\"b4 fE blink\">alarm</span>"), std::string::npos);
   EXPECT_NE(render_html_page(blinking, "t", true).find("<span class=\"bC fE\">alarm</span>"), std::string::npos);
 }
 
@@ -72,7 +71,8 @@ TEST(RenderForTerminal, wraps_at_80_columns) {
 
 TEST(RenderPlainText, writes_the_visible_text_as_utf8) {
   using namespace std::string_literals;
-  EXPECT_EQ(render_plain_text(parse_display_file("@X3E\xC9\xCD\xBB@X07 @ x\r\n\r\n@X0C\x84\x01\x00" "end"s)),
+  EXPECT_EQ(render_plain_text(parse_display_file("@X3E\xC9\xCD\xBB@X07 @ x\r\n\r\n@X0C\x84\x01\x00"
+                                                 "end"s)),
             "╔═╗ @ x\n\nä☺ end\n");
   EXPECT_EQ(render_plain_text(parse_display_file(std::string(85, 'a'))), std::string(85, 'a') + "\n");
 }

@@ -3,11 +3,11 @@
 // small decoders written here from the codes' syntax, the @X form by the
 // viewer itself. Each must give the same characters and colours in every
 // cell of an 80-column screen as the viewer's reading of the source.
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "terminal/cp437.h"
@@ -118,8 +118,8 @@ screen_rows pyte_cells(const std::string& python, const std::string& utf8_stream
     std::getline(lines, glyph, '\n');
     const int fg = pc_colour_of(foreground) + (bold == "1" ? 8 : 0);
     const int bg = pc_colour_of(background) + (blink == "1" ? 8 : 0);
-    shown[index / columns].push_back(cell{glyph, display_colours{static_cast<std::uint8_t>(bg),
-                                                                 static_cast<std::uint8_t>(fg)}});
+    shown[index / columns].push_back(
+        cell{glyph, display_colours{static_cast<std::uint8_t>(bg), static_cast<std::uint8_t>(fg)}});
   }
   return shown;
 }
@@ -181,8 +181,10 @@ screen_rows decode_pipe_codes(const std::string& bytes) {
     if (bytes[at] == '|' && at + 2 < bytes.size() && digit(bytes[at + 1]) && digit(bytes[at + 2])) {
       const int code = (bytes[at + 1] - '0') * 10 + (bytes[at + 2] - '0');
       if (code <= 31) {
-        if (code < 16) screen.colours.foreground = static_cast<std::uint8_t>(code);
-        else screen.colours.background = static_cast<std::uint8_t>(code - 16);
+        if (code < 16)
+          screen.colours.foreground = static_cast<std::uint8_t>(code);
+        else
+          screen.colours.background = static_cast<std::uint8_t>(code - 16);
         at += 3;
         continue;
       }
@@ -203,14 +205,18 @@ screen_rows decode_ctrl_a_codes(const std::string& bytes) {
     if (bytes[at] == '\x01' && at + 1 < bytes.size()) {
       const char code = bytes[at + 1];
       at += 2;
-      if (code == 'N') colours = display_colours{0, 7};
-      else if (code == 'H') colours.foreground |= 8;
-      else if (code == 'I') colours.background |= 8;
+      if (code == 'N')
+        colours = display_colours{0, 7};
+      else if (code == 'H')
+        colours.foreground |= 8;
+      else if (code == 'I')
+        colours.background |= 8;
       else if (letters.find(code) != std::string::npos)
         colours.foreground = static_cast<std::uint8_t>((colours.foreground & 8) | letters.find(code));
       else if (code >= '0' && code <= '7')
         colours.background = static_cast<std::uint8_t>((colours.background & 8) | ansi_to_pc[code - '0']);
-      else ADD_FAILURE() << "unknown Ctrl-A code " << code;
+      else
+        ADD_FAILURE() << "unknown Ctrl-A code " << code;
       continue;
     }
     at += screen.take_text(bytes, at);

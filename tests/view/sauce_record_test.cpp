@@ -2,9 +2,9 @@
 // tool lays them out, and what the viewer takes from them.
 #include "view/sauce_record.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "view/display_file.h"
 #include "view/renderers.h"
@@ -65,15 +65,19 @@ TEST(SauceRecord, texts_longer_than_their_field_are_cut) {
 std::string other_tools_file() {
   std::string record = "SAUCE00";
   record += "Mail statistics" + std::string(20, ' ');  // title, 35
-  record += "The Sysop" + std::string(11, '\0');         // author, 20
-  record += "Quorvan" + std::string(13, ' ');            // group, 20
-  record += "19940712";                                  // date
-  record += "\x34\x12\x00\x00"s;                         // file size 0x1234
-  record += "\x01\x01"s;                                 // character data, ANSI
-  record += "\x84\x00" "\x32\x00" "\x00\x00" "\x00\x00"s;  // TInfo1 132, TInfo2 50
-  record += "\x02"s;                                     // two comment lines
-  record += "\x03"s;                                     // B (ice), letter spacing 8
-  record += "IBM VGA" + std::string(15, '\0');           // font name, 22
+  record += "The Sysop" + std::string(11, '\0');       // author, 20
+  record += "Quorvan" + std::string(13, ' ');          // group, 20
+  record += "19940712";                                // date
+  record += "\x34\x12\x00\x00"s;                       // file size 0x1234
+  record += "\x01\x01"s;                               // character data, ANSI
+  record +=
+      "\x84\x00"
+      "\x32\x00"
+      "\x00\x00"
+      "\x00\x00"s;                              // TInfo1 132, TInfo2 50
+  record += "\x02"s;                            // two comment lines
+  record += "\x03"s;                            // B (ice), letter spacing 8
+  record += "IBM VGA" + std::string(15, '\0');  // font name, 22
   EXPECT_EQ(record.size(), sauce_record_size);
   const std::string comments = "COMNT" + std::string(64, 'c') + std::string(64, 'd');
   return "@X1Fwide text\r\n\x1A"s + comments + record;

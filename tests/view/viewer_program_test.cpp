@@ -1,12 +1,12 @@
 // tervalis-view as a program: exit statuses, messages and output forms.
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 #include "view/report_fixture.h"

@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "textio/channels.h"
+#include "files/channels.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "textio/text.h"
+#include "values/text.h"
 
 namespace tervalis::fuzzing {
 

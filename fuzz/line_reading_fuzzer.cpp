@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "errors/dos_error.h"
+#include "files/channels.h"
+#include "files/line_scan_avx2.h"
 #include "fuzz_support.h"
-#include "textio/channels.h"
-#include "textio/dos_error.h"
-#include "textio/line_scan_avx2.h"
 
 using namespace tervalis;
 

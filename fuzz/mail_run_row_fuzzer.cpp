@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "errors/dos_error.h"
 #include "fuzz_support.h"
 #include "report/mail_run.h"
-#include "textio/dos_error.h"
 
 using namespace tervalis;
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "errors/dos_error.h"
 #include "fuzz_support.h"
-#include "textio/dos_error.h"
-#include "textio/number.h"
+#include "values/number.h"
 
 using namespace tervalis;
 

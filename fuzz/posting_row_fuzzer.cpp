@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "errors/dos_error.h"
 #include "fuzz_support.h"
 #include "report/posting.h"
-#include "textio/dos_error.h"
 
 using namespace tervalis;
 

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "dbfile/read_window.h"
-#include "textio/dos_path.h"
-#include "textio/file_identity.h"
-#include "textio/system_calls.h"
+#include "files/dos_path.h"
+#include "os/file_identity.h"
+#include "os/system_calls.h"
 
 namespace tervalis {
 

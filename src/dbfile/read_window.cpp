@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "textio/system_calls.h"
+#include "os/system_calls.h"
 
 namespace tervalis {
 
@@ -14,9 +14,9 @@ namespace {
 constexpr std::size_t window_size = 64 * 1024;
 
 struct read_window {
-  int descriptor = -1;  // the file whose position is kept; -1: none
-  off_t position = 0;   // where the next read starts
-  off_t start = 0;      // the file offset of bytes[0]
+  int descriptor = -1;        // the file whose position is kept; -1: none
+  std::int64_t position = 0;  // where the next read starts
+  std::int64_t start = 0;     // the file offset of bytes[0]
   std::size_t length = 0;
   std::unique_ptr<char[]> bytes;
 };
@@ -30,11 +30,11 @@ read_window& window() {
 // Reads into `into` from `offset` on until `count` bytes are there, the file
 // ends or a read fails; gives how many came. `at_position` false: plain
 // reads from the kernel's position.
-std::size_t read_until_full(int descriptor, char* into, std::size_t count, off_t offset, bool at_position) {
+std::size_t read_until_full(int descriptor, char* into, std::size_t count, std::int64_t offset, bool at_position) {
   std::size_t filled = 0;
   while (filled < count) {
     const ssize_t got = at_position ? system_calls::read_file_at(descriptor, into + filled, count - filled,
-                                                                 offset + static_cast<off_t>(filled))
+                                                                 offset + static_cast<std::int64_t>(filled))
                                     : system_calls::read_file(descriptor, into + filled, count - filled);
     if (got <= 0) break;
     filled += static_cast<std::size_t>(got);
@@ -63,7 +63,7 @@ void window_file_closed(int descriptor) {
   if (window().descriptor == descriptor) window().descriptor = -1;
 }
 
-std::optional<off_t> window_position(int descriptor) {
+std::optional<std::int64_t> window_position(int descriptor) {
   if (window().descriptor != descriptor) return std::nullopt;
   return window().position;
 }
@@ -96,15 +96,15 @@ void read_through_window(int descriptor, std::string& buffer) {
       std::memcpy(delivered.data(), current.bytes.get(), current.length);
       const std::size_t filled =
           current.length + read_until_full(descriptor, delivered.data() + current.length, count - current.length,
-                                           current.position + static_cast<off_t>(current.length), true);
+                                           current.position + static_cast<std::int64_t>(current.length), true);
       std::copy_n(delivered.begin(), filled, buffer.begin());
-      current.position += static_cast<off_t>(filled);
+      current.position += static_cast<std::int64_t>(filled);
       return;
     }
   }
   const auto from = static_cast<std::size_t>(current.position - current.start);
   std::memcpy(buffer.data(), current.bytes.get() + from, count);
-  current.position += static_cast<off_t>(count);
+  current.position += static_cast<std::int64_t>(count);
 }
 
 }  // namespace tervalis

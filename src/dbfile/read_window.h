@@ -14,8 +14,6 @@
 #ifndef TERVALIS_DBFILE_READ_WINDOW_H
 #define TERVALIS_DBFILE_READ_WINDOW_H
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 
@@ -28,7 +26,7 @@ void window_file_opened(int descriptor);
 void window_file_closed(int descriptor);
 
 // The position the reads of `descriptor` have reached, when kept here.
-std::optional<off_t> window_position(int descriptor);
+std::optional<std::int64_t> window_position(int descriptor);
 
 // Reads buffer.size() bytes from the position into the buffer in place,
 // as bin_read describes.

@@ -1,7 +1,7 @@
 #include "driver/configuration.h"
 
 #include "driver/run_context.h"
-#include "textio/text.h"
+#include "values/text.h"
 
 namespace tervalis {
 

@@ -8,10 +8,10 @@
 #include "driver/exit_status.h"
 #include "driver/help_text.h"
 #include "driver/run.h"
+#include "os/interruption.h"
 #include "terminal/standard_error.h"
 #include "terminal/terminal.h"
-#include "textio/command_line.h"
-#include "textio/interruption.h"
+#include "values/command_line.h"
 #include "version.h"
 
 namespace {

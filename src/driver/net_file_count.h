@@ -1,7 +1,7 @@
 // Counting the NET file's lines, and starting its second reading near the
 // first listed line instead of at the top.
 //
-// The count notes where every K-th line starts (textio/line_marks.h). The
+// The count notes where every K-th line starts (files/line_marks.h). The
 // mail-run section then reads the file again on the same channel, from the
 // top, skipping the lines not listed: when the file the second open finds
 // is the one counted, unchanged (a regular file with the same device,
@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "textio/channels.h"
+#include "files/channels.h"
 
 namespace tervalis {
 

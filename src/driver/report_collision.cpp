@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "textio/dos_path.h"
-#include "textio/file_identity.h"
+#include "files/dos_path.h"
+#include "os/file_identity.h"
 
 namespace tervalis {
 

@@ -6,20 +6,20 @@
 #include <stdexcept>
 
 #include "driver/configuration.h"
+#include "driver/error_trap.h"
 #include "driver/exit_status.h"
 #include "driver/net_file_count.h"
 #include "driver/report_collision.h"
 #include "driver/run_diagnostics.h"
-#include "errors/error_trap.h"
+#include "errors/dos_error.h"
 #include "report/layout.h"
 #include "report/mail_run.h"
 #include "report/newsgroup_directory.h"
 #include "report/posting.h"
 #include "screen/run_screens.h"
 #include "screen/usage_screen.h"
-#include "textio/dos_error.h"
-#include "textio/number.h"
-#include "textio/text.h"
+#include "values/number.h"
+#include "values/text.h"
 
 namespace tervalis {
 

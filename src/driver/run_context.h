@@ -12,8 +12,8 @@
 
 #include "driver/configuration.h"
 #include "report/exclusion.h"
+#include "report/machine.h"
 #include "terminal/standard_error.h"
-#include "textio/machine.h"
 
 namespace tervalis {
 

@@ -4,9 +4,9 @@
 
 #include "driver/run_context.h"
 #include "errors/diagnostic.h"
+#include "os/system_calls.h"
 #include "report/exclusion.h"
 #include "report/posting.h"
-#include "textio/system_calls.h"
 
 namespace tervalis {
 

@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "textio/error_context.h"
+#include "errors/error_context.h"
 
 namespace tervalis {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "textio/dos_error.h"
+#include "errors/dos_error.h"
 
 namespace tervalis {
 

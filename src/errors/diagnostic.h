@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/error_context.h"
+#include "errors/error_context.h"
 
 namespace tervalis {
 

@@ -1,8 +1,8 @@
 #include "report/exclusion.h"
 
-#include "textio/dos_error.h"
-#include "textio/dos_path.h"
-#include "textio/text.h"
+#include "errors/dos_error.h"
+#include "files/dos_path.h"
+#include "values/text.h"
 
 namespace tervalis {
 

@@ -9,7 +9,7 @@
 // The file is loaded once into a name set (on the module's own channel 6:
 // opened, read, closed) and loaded again only when it may have changed, so
 // the cost does not grow with candidates times lines. On a local file
-// system a watch (textio/file_change_watch.h) tells that without a system
+// system a watch (os/file_change_watch.h) tells that without a system
 // call per test; elsewhere, or when the watch cannot start, each test
 // compares the file's identity, size, modification time and inode change
 // time with those it had when loaded. It is opened first when the first
@@ -21,10 +21,10 @@
 #include <string>
 #include <string_view>
 
+#include "files/channels.h"
+#include "os/file_change_watch.h"
+#include "os/file_identity.h"
 #include "report/name_set.h"
-#include "textio/channels.h"
-#include "textio/file_change_watch.h"
-#include "textio/file_identity.h"
 
 namespace tervalis {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "terminal/cp437.h"
+#include "cp437/cp437.h"
 #include "version.h"
 
 namespace tervalis {

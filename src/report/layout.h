@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "textio/channels.h"
-#include "textio/clock.h"
+#include "files/channels.h"
+#include "values/clock.h"
 
 namespace tervalis {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "errors/dos_error.h"
 #include "report/layout.h"
 #include "screen/run_screens.h"
-#include "textio/dos_error.h"
-#include "textio/number.h"
-#include "textio/text.h"
+#include "values/number.h"
+#include "values/text.h"
 
 namespace tervalis {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/machine.h"
+#include "report/machine.h"
 
 namespace tervalis {
 

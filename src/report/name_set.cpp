@@ -4,7 +4,7 @@
 #include <functional>
 #include <limits>
 
-#include "textio/dos_error.h"
+#include "errors/dos_error.h"
 
 namespace tervalis {
 

@@ -3,7 +3,7 @@
 #include "dbfile/binary_file.h"
 #include "report/exclusion.h"
 #include "report/layout.h"
-#include "textio/text.h"
+#include "values/text.h"
 
 namespace tervalis {
 

@@ -2,12 +2,12 @@
 
 #include <initializer_list>
 
+#include "errors/dos_error.h"
 #include "report/exclusion.h"
 #include "report/layout.h"
 #include "screen/run_screens.h"
-#include "textio/dos_error.h"
-#include "textio/number.h"
-#include "textio/text.h"
+#include "values/number.h"
+#include "values/text.h"
 
 namespace tervalis {
 

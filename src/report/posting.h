@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "report/exclusion.h"
-#include "textio/machine.h"
+#include "report/machine.h"
 
 namespace tervalis {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "terminal/cp437.h"
-#include "textio/number.h"
-#include "textio/screen.h"
-#include "textio/text.h"
+#include "cp437/cp437.h"
+#include "screen/text_screen.h"
+#include "values/number.h"
+#include "values/text.h"
 
 namespace tervalis {
 

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "screen/panel.h"
-#include "textio/text.h"
+#include "values/text.h"
 #include "version.h"
 
 namespace tervalis {

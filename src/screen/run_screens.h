@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/screen.h"
+#include "screen/text_screen.h"
 
 namespace tervalis {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "screen/panel.h"
-#include "textio/screen.h"
+#include "screen/text_screen.h"
 #include "version.h"
 
 namespace tervalis {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "textio/screen.h"
-#include "textio/system_calls.h"
+#include "os/system_calls.h"
+#include "screen/text_screen.h"
 
 namespace tervalis {
 

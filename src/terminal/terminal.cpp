@@ -16,9 +16,9 @@
 #include <system_error>
 #include <thread>
 
-#include "terminal/cp437.h"
-#include "terminal/file_bytes.h"
-#include "terminal/palette.h"
+#include "cp437/cp437.h"
+#include "cp437/palette.h"
+#include "os/file_bytes.h"
 
 namespace tervalis {
 

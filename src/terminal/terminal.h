@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "textio/screen.h"
+#include "screen/text_screen.h"
 
 namespace tervalis {
 
@@ -56,7 +56,7 @@ class terminal_renderer {
   // the run; later changes are not drawn.
   void finish();
 
-  // For the signal watch (textio/interruption.h), from its own thread.
+  // For the signal watch (os/interruption.h), from its own thread.
   // suspend() waits (about two seconds at most) for a draw in progress to
   // end, writes CAN, an attribute reset and autowrap on, and holds every
   // later draw back; a draw that does not end in time is left alone and

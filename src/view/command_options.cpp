@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "terminal/cp437.h"
-#include "textio/dos_error.h"
+#include "cp437/cp437.h"
+#include "errors/dos_error.h"
 #include "view/message_text.h"
 #include "view/sauce_record.h"
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "terminal/cp437.h"
-#include "terminal/palette.h"
+#include "cp437/cp437.h"
+#include "cp437/palette.h"
 
 namespace tervalis::view {
 

@@ -1,8 +1,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "terminal/cp437.h"
-#include "terminal/palette.h"
+#include "cp437/cp437.h"
+#include "cp437/palette.h"
 #include "view/renderers.h"
 
 namespace tervalis::view {

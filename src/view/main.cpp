@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "terminal/file_bytes.h"
+#include "os/file_bytes.h"
 #include "terminal/terminal.h"
-#include "textio/clock.h"
+#include "values/clock.h"
 #include "version.h"
 #include "view/command_options.h"
 #include "view/display_check.h"

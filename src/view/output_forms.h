@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/clock.h"
+#include "values/clock.h"
 #include "view/command_options.h"
 #include "view/display_check.h"
 

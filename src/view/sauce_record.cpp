@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "terminal/cp437.h"
+#include "cp437/cp437.h"
 
 namespace tervalis::view {
 

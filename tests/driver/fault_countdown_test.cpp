@@ -29,7 +29,7 @@
 #include "driver/run.h"
 #include "driver/run_context.h"
 #include "driver/run_fixture.h"
-#include "textio/system_calls.h"
+#include "os/system_calls.h"
 
 namespace tervalis::testing {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "errors/error_context.h"
 #include "support/test_support.h"
-#include "textio/error_context.h"
 
 namespace tervalis {
 namespace {

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "cp437/cp437.h"
+#include "cp437/palette.h"
 #include "screen/panel.h"
 #include "screen/screen_cells.h"
+#include "screen/text_screen.h"
 #include "screen/usage_screen.h"
 #include "support/input_builders.h"
 #include "support/test_support.h"
 #include "support/tmux_terminal.h"
-#include "terminal/cp437.h"
-#include "terminal/palette.h"
-#include "textio/screen.h"
 
 namespace tervalis {
 namespace {

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "cp437/cp437.h"
 #include "report/layout.h"
 #include "support/input_builders.h"
 #include "support/test_support.h"
-#include "terminal/cp437.h"
 
 namespace tervalis::testing {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cp437/cp437.h"
 #include "driver/exit_status.h"
 #include "report/section_test_support.h"
-#include "terminal/cp437.h"
 
 namespace tervalis {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "errors/dos_error.h"
+#include "report/machine.h"
 #include "support/test_support.h"
-#include "textio/dos_error.h"
-#include "textio/machine.h"
 
 namespace tervalis {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "report/section_test_support.h"
-#include "textio/screen.h"
+#include "screen/text_screen.h"
 
 namespace tervalis {
 namespace {

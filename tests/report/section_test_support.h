@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "cp437/cp437.h"
+#include "errors/dos_error.h"
 #include "report/exclusion.h"
 #include "report/layout.h"
+#include "report/machine.h"
 #include "report/newsgroup_directory.h"
 #include "report/posting.h"
 #include "support/input_builders.h"
 #include "support/test_support.h"
-#include "terminal/cp437.h"
-#include "textio/dos_error.h"
-#include "textio/machine.h"
 
 namespace tervalis::testing {
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "errors/dos_error.h"
 #include "screen/screen_cells.h"
+#include "screen/text_screen.h"
 #include "support/test_support.h"
-#include "textio/dos_error.h"
-#include "textio/screen.h"
 
 namespace tervalis {
 namespace {

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "textio/machine.h"
-
 namespace tervalis {
 namespace {
 
@@ -63,42 +61,42 @@ void expect_same_screen(const screen& actual, const screen& expected, int line) 
 }
 
 TEST(MailRunProgress, MatchesTheStepByStepDrawing) {
-  machine context;
+  screen display;
   screen reference;
-  paint_background(context.display);
+  paint_background(display);
   paint_background(reference);
   int dots = 0;
   int counter = 0;
   for (int line = 1; line <= 120; ++line) {
-    next_progress(context.display, dots);
+    next_progress(display, dots);
     reference_progress(reference, counter);
-    expect_same_screen(context.display, reference, line);
+    expect_same_screen(display, reference, line);
   }
 }
 
 TEST(MailRunProgress, FiftiethLineAddsNoDotAndFiftyFirstRewritesTheFirst) {
-  machine context;
+  screen display;
   int counter = 0;
   auto dots_on_row_4 = [&] {
     int dots = 0;
-    while (context.display.cell(4, 26 + dots).character == '.') ++dots;
+    while (display.cell(4, 26 + dots).character == '.') ++dots;
     return dots;
   };
-  next_progress(context.display, counter);
+  next_progress(display, counter);
   EXPECT_EQ(dots_on_row_4(), 1);
-  EXPECT_EQ(context.display.cell(4, 26).attribute, attribute_for(11, 4));
-  EXPECT_EQ(context.display.cell(4, 4).attribute, attribute_for(14, 4));
-  for (int count = 2; count <= 49; ++count) next_progress(context.display, counter);
+  EXPECT_EQ(display.cell(4, 26).attribute, attribute_for(11, 4));
+  EXPECT_EQ(display.cell(4, 4).attribute, attribute_for(14, 4));
+  for (int count = 2; count <= 49; ++count) next_progress(display, counter);
   EXPECT_EQ(dots_on_row_4(), 49);
-  next_progress(context.display, counter);
+  next_progress(display, counter);
   EXPECT_EQ(counter, 0);
   EXPECT_EQ(dots_on_row_4(), 49);
-  next_progress(context.display, counter);
+  next_progress(display, counter);
   EXPECT_EQ(counter, 1);
   EXPECT_EQ(dots_on_row_4(), 49);
-  EXPECT_EQ(context.display.cursor_row(), 2);
-  EXPECT_EQ(context.display.cursor_column(), 1);
-  EXPECT_EQ(context.display.attribute(), attribute_for(7, 0));
+  EXPECT_EQ(display.cursor_row(), 2);
+  EXPECT_EQ(display.cursor_column(), 1);
+  EXPECT_EQ(display.attribute(), attribute_for(7, 0));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/cp437.h"
-#include "textio/screen.h"
+#include "cp437/cp437.h"
+#include "screen/text_screen.h"
 
 namespace tervalis::testing {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/screen_cells.h"
-#include "textio/screen.h"
+#include "screen/text_screen.h"
 
 namespace tervalis {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/dos_error.h"
+#include "errors/dos_error.h"
 
 namespace tervalis::testing {
 

@@ -16,10 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include "cp437/cp437.h"
+#include "cp437/palette.h"
 #include "support/test_support.h"
 #include "support/tmux_terminal.h"
-#include "terminal/cp437.h"
-#include "terminal/palette.h"
 
 namespace tervalis {
 namespace {

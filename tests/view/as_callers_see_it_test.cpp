@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/text_screen.h"
 #include "support/test_support.h"
 #include "support/tmux_terminal.h"
-#include "textio/screen.h"
 #include "view/display_file.h"
 #include "view/renderers.h"
 #include "view/report_fixture.h"

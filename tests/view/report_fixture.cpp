@@ -1,6 +1,6 @@
 #include "view/report_fixture.h"
 
-#include "terminal/cp437.h"
+#include "cp437/cp437.h"
 
 namespace tervalis::view::testing {
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cp437/cp437.h"
 #include "support/test_support.h"
-#include "terminal/cp437.h"
 #include "view/conversion_fixture.h"
 #include "view/conversions.h"
 #include "view/display_file.h"

@@ -1,0 +1,316 @@
+#include "files/channels.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "errors/dos_error.h"
+#include "files/channel.h"
+#include "files/channel_failures.h"
+#include "files/dos_path.h"
+#include "files/line_reading.h"
+#include "os/file_identity.h"
+#include "os/system_calls.h"
+#include "values/text.h"
+
+namespace tervalis {
+
+namespace {
+
+bool is_directory_missing(const std::string& path) {
+  std::string parent = path;
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  std::size_t slash = parent.rfind('/');
+  if (slash == std::string::npos) return false;  // the current directory
+  parent.resize(slash == 0 ? 1 : slash);
+  struct stat information;
+  return system_calls::path_status(parent.c_str(), &information) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// A name ending in a separator names a directory; when nothing is there,
+// its path is what is not found.
+bool names_missing_directory(const std::string& path) {
+  struct stat information;
+  return !path.empty() && path.back() == '/' && system_calls::link_status(path.c_str(), &information) != 0 &&
+         errno == ENOENT;
+}
+
+int open_failure(int error_code, const std::string& path, open_mode mode) {
+  if (names_missing_directory(path)) return path_not_found;
+  bool reading = mode == open_mode::reading;
+  if (reading && error_code == ENOENT && is_directory_missing(path)) return path_not_found;
+  return dos_error_for_errno(error_code, reading);
+}
+
+bool channel_number_valid(int number) { return number >= first_channel && number <= last_channel; }
+
+}  // namespace
+
+channel_table::channel_table() = default;
+
+channel_table::~channel_table() {
+  for (int number = first_channel; number <= last_channel; ++number) {
+    try {
+      close(number);
+    } catch (const dos_error&) {
+      // Nothing can be reported from here.
+    }
+  }
+}
+
+void channel_table::open(std::string_view path, int number, open_mode mode) {
+  std::string posix_path;
+  try {
+    open_resolved(path, posix_path, number, mode);
+  } catch (dos_error& failure) {
+    error_context& context = failure.context();
+    context.name_as_written = std::string(path);
+    context.resolved_path = posix_path;
+    context.channel = number;
+    throw;
+  }
+  channel& opened = *channels_[number];
+  opened.name_as_written = std::string(path);
+  opened.resolved_path = std::move(posix_path);
+}
+
+void channel_table::open_resolved(std::string_view path, std::string& posix_path, int number, open_mode mode) {
+  if (!channel_number_valid(number)) {
+    raise_error(bad_file_name_or_number, "there is no channel " + std::to_string(number));
+  }
+  if (channels_[number]) raise_error(file_already_open, "channel " + std::to_string(number) + " is open already");
+  posix_path = resolve_dos_path(path);
+
+  // A terminal named as a data file never becomes this run's controlling
+  // terminal.
+  int flags = O_CLOEXEC | O_NOCTTY;
+  switch (mode) {
+    case open_mode::reading:
+      flags |= O_RDONLY;
+      break;
+    case open_mode::writing:
+      flags |= O_WRONLY | O_CREAT;
+      break;
+    // Every write lands at the end as it then is, so that lines another
+    // program appends meanwhile are not overwritten; positioning for an old
+    // end-of-file mark turns this off.
+    case open_mode::appending:
+      flags |= O_RDWR | O_CREAT | O_APPEND;
+      break;
+  }
+  int descriptor = system_calls::open_file(posix_path.c_str(), flags, 0666);
+  if (descriptor < 0) {
+    const int error_code = errno;
+    raise_system_error(open_failure(error_code, posix_path, mode), error_code);
+  }
+
+  auto opened = std::make_unique<channel>();
+  opened->mode = mode;
+  opened->descriptor = descriptor;
+  try {
+    const std::optional<file_facts> facts = facts_of_descriptor(descriptor);
+    if (!facts) {
+      const int error_code = errno;
+      raise_system_error(open_failure(error_code, posix_path, mode), error_code);
+    }
+    // Linux opens a directory for reading; DOS refuses it.
+    if (facts->is_directory) raise_system_error(path_file_access_error, EISDIR);
+    // Data bytes written to a terminal would reach it raw, escape sequences
+    // included: DOS's CON is not a file for the report.
+    if (mode != open_mode::reading && !facts->is_regular_file && system_calls::is_terminal(descriptor)) {
+      raise_error(path_file_access_error, "it is a terminal, which would get the data bytes raw");
+    }
+    opened->identity = facts->identity;
+    opened->regular_file = facts->is_regular_file;
+    opened->facts_at_open = *facts;
+    for (const auto& other : channels_) {
+      if (!other || other->identity != opened->identity) continue;
+      if (mode != open_mode::reading) {
+        raise_error(file_already_open, "the same file is open already, as \"" + other->name_as_written + "\"");
+      }
+      if (other->mode != open_mode::reading) other->read_elsewhere = true;
+    }
+    if (mode == open_mode::writing) opened->cut_pending = opened->regular_file;
+    if (mode == open_mode::appending) position_for_appending(*opened, facts->size);
+  } catch (const dos_error&) {
+    system_calls::close_file(descriptor);
+    throw;
+  }
+  channels_[number] = std::move(opened);
+}
+
+namespace {
+
+using channel_slots = std::array<std::unique_ptr<channel>, last_channel + 1>;
+
+// Writes the buffer out (cutting the file first when opening for writing
+// has not yet done so); the failure, if any. The buffer is empty
+// afterwards either way.
+write_failure write_out(channel_slots& channels, channel& file) {
+  // A failed write is not tried again: what DOS did not write is lost.
+  std::size_t count = std::exchange(file.output_fill, 0);
+  bool changed = file.cut_pending || count > 0;
+  write_failure error;
+  if (file.cut_pending) {
+    file.cut_pending = false;
+    if (system_calls::truncate_file(file.descriptor, 0) != 0) error = failure_of(errno);
+  }
+  if (error.number == 0 && count > 0) {
+    ssize_t written = system_calls::write_file(file.descriptor, file.output.data(), count);
+    if (written < 0) {
+      error = failure_of(errno);
+    } else if (static_cast<std::size_t>(written) < count) {
+      error = {disk_full, 0};
+    }
+  }
+  if (changed && file.regular_file && file.read_elsewhere) {
+    for (auto& other : channels) {
+      if (other && other.get() != &file && other->mode == open_mode::reading && other->identity == file.identity)
+        forget_read_ahead(*other);
+    }
+  }
+  return error;
+}
+
+channel& open_channel(channel_slots& channels, int number) {
+  if (!channel_number_valid(number) || !channels[number]) {
+    raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
+  }
+  return *channels[number];
+}
+
+}  // namespace
+
+void channel_table::close(int number) {
+  if (!channel_number_valid(number)) {
+    raise_error(bad_file_name_or_number, "there is no channel " + std::to_string(number));
+  }
+  if (!channels_[number]) return;
+  const std::unique_ptr<channel> file = std::move(channels_[number]);
+  write_failure error = file->mode == open_mode::reading ? write_failure{} : write_out(channels_, *file);
+  if (system_calls::close_file(file->descriptor) != 0 && errno != EINTR && error.number == 0) error = failure_of(errno);
+  if (error.number != 0) raise_write_failure(error, *file, number);
+}
+
+void channel_table::close_all() {
+  std::optional<dos_error> first_failure;
+  for (int number = first_channel; number <= last_channel; ++number) {
+    try {
+      close(number);
+    } catch (const dos_error& failure) {
+      if (!first_failure) first_failure = failure;
+    }
+  }
+  if (first_failure) throw *first_failure;
+}
+
+// Runs a reading operation on the channel; a failure gets what the channel
+// knows, and a file whose lines end with line feeds alone is noticed once.
+template <typename operation>
+auto channel_table::reading(int number, operation read) -> decltype(read(std::declval<channel&>())) {
+  channel& file = open_channel(channels_, number);
+  // Whether the reading ends well or not.
+  struct notice_when_done {
+    channel_table& table;
+    channel& file;
+    int number;
+    ~notice_when_done() { table.notice_line_ends(number, file); }
+  } notice{*this, file, number};
+  try {
+    return read(file);
+  } catch (dos_error& failure) {
+    fill_in_reading(failure.context(), file, number, failure.number());
+    throw;
+  }
+}
+
+std::string channel_table::read_line(int number) {
+  std::string line;
+  read_line_into(number, line);
+  return line;
+}
+
+void channel_table::read_line_into(int number, std::string& line) {
+  reading(number, [&line](channel& file) {
+    read_one_line(file, line);
+    ++file.lines_read;
+  });
+}
+
+void channel_table::skip_line(int number) {
+  reading(number, [](channel& file) {
+    skip_one_line(file);
+    ++file.lines_read;
+  });
+}
+
+std::int64_t channel_table::skip_lines(int number, std::int64_t most) {
+  return reading(number, [most](channel& file) { return skip_and_mark_lines(file, most, nullptr); });
+}
+
+std::int64_t channel_table::skip_lines(int number, std::int64_t most, line_marks& marks) {
+  return reading(number, [most, &marks](channel& file) { return skip_and_mark_lines(file, most, &marks); });
+}
+
+const file_facts& channel_table::facts_at_open(int number) { return open_channel(channels_, number).facts_at_open; }
+
+std::optional<file_facts> channel_table::facts_now(int number) {
+  return facts_of_descriptor(open_channel(channels_, number).descriptor);
+}
+
+bool channel_table::start_reading_at(int number, std::int64_t offset, std::int64_t lines_before) {
+  channel& file = open_channel(channels_, number);
+  if (file.mode != open_mode::reading) raise_error(bad_file_mode);
+  if (!tervalis::start_reading_at(file, static_cast<off_t>(offset))) return false;
+  file.lines_read = lines_before;
+  // Every line before the last ends with a CR: lines before this one make
+  // it known that CRs end the file's lines.
+  if (lines_before > 0) file.carriage_return_ended_a_line = true;
+  return true;
+}
+
+bool channel_table::at_end(int number) {
+  return reading(number, [](channel& file) { return end_test(file); });
+}
+
+void channel_table::write_line(int number, std::string_view text) {
+  channel& file = open_channel(channels_, number);
+  if (file.mode == open_mode::reading) raise_error(bad_file_mode, "the file is open for reading");
+  auto put = [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      std::size_t count = std::min(bytes.size(), file.output.size() - file.output_fill);
+      std::memcpy(file.output.data() + file.output_fill, bytes.data(), count);
+      file.output_fill += count;
+      bytes.remove_prefix(count);
+      if (file.output_fill == file.output.size()) {
+        if (const write_failure failure = write_out(channels_, file); failure.number != 0) {
+          raise_write_failure(failure, file, number);
+        }
+      }
+    }
+  };
+  put(text);
+  put("\r\n");
+}
+
+bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }
+
+void channel_table::hold_for_the_run(int number, std::chrono::milliseconds most) {
+  if (!is_open(number)) raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
+  channel& file = *channels_[number];
+  if (!file.regular_file) return;
+  try {
+    locks_.lock(file.descriptor, most);
+  } catch (dos_error& failure) {
+    fill_in(failure.context(), file, number);
+    // Nothing of this run may reach a file another run is writing.
+    file.cut_pending = false;
+    file.output_fill = 0;
+    close(number);
+    throw;
+  }
+}
+
+}  // namespace tervalis

@@ -1,0 +1,158 @@
+// Text files on numbered channels, with DOS semantics.
+//
+// A channel (1-255) names an open text file in one of three modes. Input and
+// output go through a 512-byte buffer. Every failure raises a numbered error
+// (errors/dos_error.h) and leaves the operation without effect: an open that
+// fails leaves the channel free, a failed line reading returns nothing. The
+// error's context gets the name as given, the path it resolved to, the
+// channel, the operating system's errno and, for reading, the line it
+// struck in (at the end: "the file ends before line N", "the file is
+// empty").
+//
+// Line reading: a CR ends the line (an LF directly after it is consumed
+// too); the physical end or a byte 26 (Ctrl-Z) also ends it, the 26 staying
+// unread, so the file is at its end afterwards. An LF not after CR is data,
+// and a CR directly after such a stored LF is data too. NUL bytes are
+// dropped. Reading at the end raises 62.
+//
+// A write to a pipe without a reader or past the file size limit comes back
+// as a numbered error only while the process ignores SIGPIPE and SIGXFSZ;
+// the program's entry sets that once for the whole run.
+#ifndef TERVALIS_FILES_CHANNELS_H
+#define TERVALIS_FILES_CHANNELS_H
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "errors/error_context.h"
+#include "files/line_marks.h"
+#include "os/exclusive_lock.h"
+#include "os/file_identity.h"
+
+namespace tervalis {
+
+enum class open_mode { reading, writing, appending };
+
+inline constexpr int first_channel = 1;
+inline constexpr int last_channel = 255;
+inline constexpr std::size_t channel_buffer_size = 512;
+
+struct channel;  // one open file; defined in channel.h
+
+class channel_table {
+ public:
+  channel_table();
+  ~channel_table();  // closes every channel, ignoring failures
+  channel_table(const channel_table&) = delete;
+  channel_table& operator=(const channel_table&) = delete;
+
+  // Opens the DOS name `path` (see dos_path.h) on `channel`.
+  // Errors: 52 channel outside 1-255 or empty path; 55 channel already open,
+  // or (writing, appending) the same file open on another channel, compared
+  // by file identity; 64 invalid name; 53/75/76/70/61/67/57 from the file
+  // system. Reading starts at the first byte. Writing discards the old
+  // content (the file is cut at the first write to disk or at the close) and
+  // creates a missing file. Appending creates a missing file and writes from
+  // the first byte 26 among the file's last 128 bytes, or else at the end
+  // as it is at each write (what others append meanwhile is kept). Writing
+  // or appending to a terminal: 75.
+  void open(std::string_view path, int channel, open_mode mode);
+
+  // Flushes, closes and frees the channel; a channel not open: nothing.
+  // A failed flush raises its error (61 disk full, 57 I/O) and the channel is
+  // freed all the same.
+  void close(int channel);
+
+  // Closes every open channel; when a flush fails, the others are still
+  // closed and the first error is raised afterwards.
+  void close_all();
+
+  // The next line, without its line end. 62 at the end or on a channel open
+  // for writing or appending; 52 for a channel not open; 14 when the line
+  // would exceed the longest text.
+  std::string read_line(int channel);
+
+  // As read_line, into `line` (replacing what it held; left as it was when
+  // the reading fails): a caller reading many lines keeps one buffer.
+  void read_line_into(int channel, std::string& line);
+
+  // Reads the next line as read_line does, with the same errors, and throws
+  // it away: counting and skipping lines need not keep them.
+  void skip_line(int channel);
+
+  // While fewer than `most` lines are skipped and the end test is false,
+  // skips a line as skip_line does; gives how many it skipped. The errors
+  // are those of the end test and of skip_line. Counting the lines of a long
+  // log this way costs little more than reading its bytes.
+  std::int64_t skip_lines(int channel, std::int64_t most);
+
+  // The same, remembering in `marks` where every K-th of the lines it
+  // skips starts (line 0: the channel's next line when called).
+  std::int64_t skip_lines(int channel, std::int64_t most, line_marks& marks);
+
+  // The facts of the file on the channel as its open found them, and as
+  // they are now (nothing when they cannot be read). 52 when not open.
+  const file_facts& facts_at_open(int channel);
+  std::optional<file_facts> facts_now(int channel);
+
+  // Makes the next line reading of a channel open for reading start at
+  // byte `offset` of the file, where line `lines_before` + 1 was found to
+  // start (failures then tell that line number); true when it does, false
+  // when the seek failed and the channel reads on where it was. 52 when not
+  // open; 54 on a channel open for writing or appending.
+  bool start_reading_at(int channel, std::int64_t offset, std::int64_t lines_before);
+
+  // True when no byte remains or the next byte is 26. Reads nothing away.
+  // 54 on a channel open for writing or appending; 52 when not open.
+  bool at_end(int channel);
+
+  // The text and CR LF. 54 on a channel open for reading; 52 when not open.
+  void write_line(int channel, std::string_view text);
+
+  // Keeps other runs off the file open on `channel` for as long as this
+  // table lives: an exclusive advisory lock (exclusive_lock.h), waited for
+  // at most `most`; only a regular file is locked. 70 when another run still
+  // holds it after `most`; the channel is then closed without any effect
+  // (the pending discarding of an old content is dropped).
+  void hold_for_the_run(int channel, std::chrono::milliseconds most);
+
+  bool is_open(int channel) const;
+
+  // Adds to the context of a failure that struck on `channel` after its
+  // last line was read (a field of that line that breaks a rule): the name
+  // it was opened with, the path that resolved to, the channel and the
+  // number of that line. Parts already filled in stay; a channel not open
+  // adds nothing.
+  void describe(int channel, error_context& context) const;
+
+  // Files whose lines end with line feeds alone: a line read kept a line
+  // feed as data, and no CR has ended a line of it. Each opening of a file
+  // is noticed once; taking the notices empties the list.
+  struct line_end_notice {
+    int channel;
+    std::string name_as_written;
+    std::string resolved_path;
+  };
+  std::vector<line_end_notice> take_line_end_notices();
+
+ private:
+  void open_resolved(std::string_view path, std::string& posix_path, int channel, open_mode mode);
+  template <typename operation>
+  auto reading(int channel, operation read) -> decltype(read(std::declval<struct channel&>()));
+  void notice_line_ends(int channel, struct channel& file) noexcept;
+
+  std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
+  std::vector<line_end_notice> line_end_notices_;
+  held_locks locks_;
+};
+
+}  // namespace tervalis
+
+#endif

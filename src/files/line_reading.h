@@ -1,0 +1,38 @@
+// Line reading on one channel, with every rule of a DOS line reading (see
+// channels.h): a CR ends a line, with an LF right after it; an LF alone is
+// data, and so is a CR right after such an LF; NUL bytes are dropped; the
+// end or a byte 26 ends the file. Common lines (plain bytes, CR LF) are
+// taken many at a time by the line-end scanner (line_scan.h).
+//
+// Internal to files/: the channel table (channels.cpp) runs these on its
+// channels. They raise 62 at the end, 54 for the end test on a channel not
+// open for reading, 14 for a line past the longest text, and what a failed
+// fetch raises.
+#ifndef TERVALIS_FILES_LINE_READING_H
+#define TERVALIS_FILES_LINE_READING_H
+
+#include <cstdint>
+#include <string>
+
+#include "files/channel.h"
+#include "files/line_marks.h"
+
+namespace tervalis {
+
+// The next line into `line` (left as it was when the reading fails).
+void read_one_line(channel& file, std::string& line);
+
+// Takes the next line as read_one_line does, keeping none of it.
+void skip_one_line(channel& file);
+
+// While fewer than `most` lines are skipped and the end test is false,
+// skips a line; gives how many it skipped. With `marks`, notes where every
+// K-th of them starts. Counts them in the channel's lines read.
+std::int64_t skip_and_mark_lines(channel& file, std::int64_t most, line_marks* marks);
+
+// True when no byte remains or the next byte is 26.
+bool end_test(channel& file);
+
+}  // namespace tervalis
+
+#endif

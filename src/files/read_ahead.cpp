@@ -1,0 +1,44 @@
+#include <cerrno>
+
+#include "errors/dos_error.h"
+#include "files/channel.h"
+#include "os/system_calls.h"
+
+namespace tervalis {
+
+bool fetch(channel& file) {
+  if (!file.may_remain) return false;
+  if (!file.store) file.store = std::make_unique<char[]>(read_ahead_size);
+  ssize_t got = system_calls::read_file(file.descriptor, file.store.get(), read_ahead_size);
+  if (got < 0) raise_errno(errno);
+  file.next = 0;
+  file.window_end = 0;
+  file.stored_end = static_cast<std::size_t>(got);
+  file.stored_end_offset += got;
+  if (got == 0) {
+    file.may_remain = false;
+    return false;
+  }
+  reveal(file, 0);
+  return true;
+}
+
+void forget_read_ahead(channel& file) {
+  if (!file.may_remain || file.stored_end == file.window_end) return;
+  std::int64_t window_offset = file.stored_end_offset - static_cast<std::int64_t>(file.stored_end - file.window_end);
+  if (system_calls::seek_file(file.descriptor, window_offset, SEEK_SET) < 0) return;
+  file.stored_end = file.window_end;
+  file.stored_end_offset = window_offset;
+}
+
+bool start_reading_at(channel& file, std::int64_t offset) {
+  if (system_calls::seek_file(file.descriptor, offset, SEEK_SET) < 0) return false;
+  file.next = 0;
+  file.window_end = 0;
+  file.stored_end = 0;
+  file.stored_end_offset = offset;
+  file.may_remain = true;
+  return true;
+}
+
+}  // namespace tervalis

@@ -1,0 +1,41 @@
+// Holding files against other runs for as long as this run lasts.
+//
+// Two runs on the same configuration, or on one report, would interleave
+// their writes. A run therefore takes an exclusive advisory lock (flock) on
+// those files; a second run waits for the first. The lock creates no file
+// and changes none: it lives in the kernel and goes with the process.
+// (channel_table::hold_for_the_run, files/channels.h, takes it for a channel.)
+#ifndef TERVALIS_OS_EXCLUSIVE_LOCK_H
+#define TERVALIS_OS_EXCLUSIVE_LOCK_H
+
+#include <chrono>
+#include <vector>
+
+namespace tervalis {
+
+// How long a run waits for another run to let go of its files.
+inline constexpr std::chrono::milliseconds run_lock_wait = std::chrono::seconds(60);
+
+class held_locks {
+ public:
+  held_locks() = default;
+  ~held_locks();  // lets go of every lock
+  held_locks(const held_locks&) = delete;
+  held_locks& operator=(const held_locks&) = delete;
+
+  // Takes an exclusive lock on the open file behind `descriptor`, waiting
+  // at most `most` while another open of the file holds one. A duplicate of
+  // the descriptor is kept, so closing `descriptor` keeps the lock.
+  // Errors: 70 (as DOS answers for a file locked by another program) when
+  // the file is still held after `most`. Any other failure (a file system
+  // that keeps no locks, an I/O error) leaves the file unlocked without an
+  // error: the run then goes on as it would without the lock.
+  void lock(int descriptor, std::chrono::milliseconds most);
+
+ private:
+  std::vector<int> descriptors_;
+};
+
+}  // namespace tervalis
+
+#endif

@@ -1,0 +1,46 @@
+// Noticing that a file may have changed, without a system call per
+// question.
+//
+// A watch (inotify) on the file and on its folder raises a signal (SIGIO)
+// when the file is written, its attributes change, it is renamed, deleted
+// or replaced, or when a name equal to its own without regard to case is
+// created, deleted or renamed in its folder. The signal's handler only sets
+// a flag; asking costs nothing until the flag is set, and then one read of
+// the notices. A folder above the file's own is not watched.
+//
+// Only on local file systems, where every change passes the kernel that
+// watches: on a network or FUSE file system (statfs tells) a change made
+// elsewhere goes unseen, so no watch is started there.
+//
+// Raises nothing. Every call goes through the system-call seam; when one
+// fails, or the file system is not one of those, there is no watch, and the
+// caller compares the file's status itself as it would without one.
+#ifndef TERVALIS_OS_FILE_CHANGE_WATCH_H
+#define TERVALIS_OS_FILE_CHANGE_WATCH_H
+
+#include <string>
+
+namespace tervalis {
+
+// True when the file at `path` lies on a file system that is watched.
+bool on_watched_file_system(const std::string& path);
+
+// Names one watch; 0 names none.
+using change_watch_number = unsigned long;
+
+// Starts watching the file at the POSIX path `path`, ending the watch
+// before (one watch at a time, as the signal is one for the process); the
+// new watch's number, or 0 when no watch could start.
+change_watch_number start_change_watch(const std::string& path);
+
+// Ends the watch, if one is on.
+void stop_change_watch();
+
+// Whether the file watch `watch` watches may have changed since it started:
+// once true, true until the next start. True when that watch is not on (it
+// ended, another replaced it, or it never started).
+bool watched_file_may_have_changed(change_watch_number watch);
+
+}  // namespace tervalis
+
+#endif

@@ -1,0 +1,108 @@
+#include "values/text.h"
+
+#include <limits>
+
+#include "errors/dos_error.h"
+
+namespace tervalis {
+
+namespace {
+
+// Counts and starts arrive as signed values because a caller may compute
+// them (a failed search minus one); a negative one is the caller's fault.
+void require_not_negative(std::int32_t count) {
+  if (count < 0) raise_error(illegal_function_call);
+}
+
+void require_position(std::int32_t start) {
+  if (start < 1) raise_error(illegal_function_call);
+}
+
+void require_fits(std::size_t length) {
+  if (length > max_text_length) raise_error(illegal_function_call);
+}
+
+std::size_t clamped(std::size_t length, std::int32_t count) {
+  const auto wanted = static_cast<std::size_t>(count);
+  return wanted < length ? wanted : length;
+}
+
+}  // namespace
+
+std::string left_part(std::string_view text, std::int32_t count) {
+  require_not_negative(count);
+  return std::string(text.substr(0, clamped(text.size(), count)));
+}
+
+std::string right_part(std::string_view text, std::int32_t count) {
+  require_not_negative(count);
+  const std::size_t taken = clamped(text.size(), count);
+  return std::string(text.substr(text.size() - taken));
+}
+
+std::string middle_part(std::string_view text, std::int32_t start, std::int32_t count) {
+  return std::string(middle_view(text, start, count));
+}
+
+std::string_view middle_view(std::string_view text, std::int32_t start, std::int32_t count) {
+  require_position(start);
+  require_not_negative(count);
+  const auto offset = static_cast<std::size_t>(start) - 1;
+  if (offset >= text.size()) return {};
+  return text.substr(offset, clamped(text.size() - offset, count));
+}
+
+std::string blanks(std::int32_t count) {
+  require_not_negative(count);
+  require_fits(static_cast<std::size_t>(count));
+  return std::string(static_cast<std::size_t>(count), ' ');
+}
+
+std::int32_t search(std::string_view text, std::string_view pattern, std::int32_t start) {
+  require_position(start);
+  if (text.empty()) return 0;
+  const auto offset = static_cast<std::size_t>(start) - 1;
+  if (pattern.empty()) return offset < text.size() ? start : 0;
+  if (offset >= text.size()) return 0;
+  const std::size_t found = text.find(pattern, offset);
+  return found == std::string_view::npos ? 0 : static_cast<std::int32_t>(found + 1);
+}
+
+std::string upper_case(std::string_view text) {
+  std::string result(text);
+  for (char& byte : result) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string trim_leading(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string trim_trailing(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+std::string trim_both(std::string_view text) { return std::string(trim_both_view(text)); }
+
+std::string_view trim_both_view(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+std::string join_all(std::initializer_list<std::string_view> pieces) {
+  std::size_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  require_fits(total);
+  std::string result;
+  result.reserve(total);
+  for (std::string_view piece : pieces) result.append(piece);
+  return result;
+}
+
+}  // namespace tervalis

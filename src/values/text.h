@@ -1,0 +1,62 @@
+// Text values and the operations on them.
+//
+// A text is a byte string of 0 to 32767 bytes in code page 437; any byte
+// value may occur. Operations return new texts and leave their arguments
+// unchanged. Positions count from 1. Invalid arguments raise error 5
+// (illegal_function_call).
+#ifndef TERVALIS_VALUES_TEXT_H
+#define TERVALIS_VALUES_TEXT_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tervalis {
+
+// The longest text a value may hold.
+inline constexpr std::size_t max_text_length = 32767;
+
+// The first `count` bytes; the whole text when count reaches its length.
+// Negative count: error 5.
+std::string left_part(std::string_view text, std::int32_t count);
+
+// The last `count` bytes, with the rules of left_part.
+std::string right_part(std::string_view text, std::int32_t count);
+
+// `count` bytes from position `start` (the first byte is 1). A start beyond
+// the end gives the empty text; a count past the end takes the rest.
+// Start below 1 or negative count: error 5.
+std::string middle_part(std::string_view text, std::int32_t start, std::int32_t count);
+// The same bytes, seen in `text` instead of copied.
+std::string_view middle_view(std::string_view text, std::int32_t start, std::int32_t count);
+
+// `count` blanks (byte 32). Negative count, or more than max_text_length: error 5.
+std::string blanks(std::int32_t count);
+
+// Position of the first occurrence of `pattern` beginning at or after
+// `start`, compared byte for byte; 0 when there is none. An empty text gives
+// 0; an empty pattern gives start when start is not beyond the text's
+// length, else 0. Start below 1: error 5.
+std::int32_t search(std::string_view text, std::string_view pattern, std::int32_t start = 1);
+
+// Letters a-z become A-Z; every other byte, code page 437 letters included,
+// is unchanged.
+std::string upper_case(std::string_view text);
+
+// Remove blanks (byte 32 only) from the front, the end, or both ends.
+// Tabs, NUL bytes and every other byte stay.
+std::string trim_leading(std::string_view text);
+std::string trim_trailing(std::string_view text);
+std::string trim_both(std::string_view text);
+// The same bytes, seen in `text` instead of copied.
+std::string_view trim_both_view(std::string_view text);
+
+// The pieces one after another; a result longer than max_text_length:
+// error 5.
+std::string join_all(std::initializer_list<std::string_view> pieces);
+
+// Equality of texts is plain std::string equality: same length, same bytes.
+
+}  // namespace tervalis
+
+#endif

@@ -1,0 +1,179 @@
+// What a failure on a channel carries besides its number, and the files it
+// notices with line feeds for line ends.
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "errors/dos_error.h"
+#include "files/channels.h"
+#include "support/test_support.h"
+#include "values/number.h"
+
+namespace tervalis {
+namespace {
+
+using testing::temporary_folder;
+using testing::write_file;
+
+// The error `operation` raises; a test fails when it raises none.
+dos_error failure_of(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const dos_error& failure) {
+    return failure;
+  }
+  ADD_FAILURE() << "no error was raised";
+  return dos_error(0);
+}
+
+struct context_case {
+  const char* name;
+  std::function<void(channel_table&, const temporary_folder&)> operation;
+  int number;
+  error_context context;  // role and configuration line stay empty here
+};
+
+TEST(FailureContext, TheChannelTableTellsTheNameThePathTheLineAndTheReason) {
+  temporary_folder folder;
+  write_file(folder.file("two"), "a\r\nb\r\n");
+  write_file(folder.file("empty"), "");
+  write_file(folder.file("long"), "short\r\n" + std::string(40000, 'x'));
+  const std::string missing = folder.file("missing");
+  const std::vector<context_case> cases = {
+      {"opening a missing file",
+       [&](channel_table& files, auto&) { files.open(missing, 3, open_mode::reading); },
+       53,
+       {"", missing, 0, missing, 3, 0, ENOENT, ""}},
+      {"a name the rules refuse",
+       [](channel_table& files, auto&) { files.open("A*B", 3, open_mode::reading); },
+       64,
+       {"", "A*B", 0, "", 3, 0, 0, "the name holds \"*\", which a file name cannot hold"}},
+      {"an empty name",
+       [](channel_table& files, auto&) { files.open("  ", 2, open_mode::writing); },
+       52,
+       {"", "  ", 0, "", 2, 0, 0, "the name is empty"}},
+      {"a directory opened as a file",
+       [&](channel_table& files, auto&) { files.open(folder.path(), 1, open_mode::reading); },
+       75,
+       {"", folder.path(), 0, folder.path(), 1, 0, EISDIR, ""}},
+      {"reading past the last line",
+       [&](channel_table& files, auto&) {
+         files.open(folder.file("two"), 1, open_mode::reading);
+         files.skip_lines(1, 5);
+         files.read_line(1);
+       },
+       62,
+       {"", folder.file("two"), 0, folder.file("two"), 1, 0, 0, "the file ends before line 3"}},
+      {"reading an empty file",
+       [&](channel_table& files, auto&) {
+         files.open(folder.file("empty"), 1, open_mode::reading);
+         files.skip_line(1);
+       },
+       62,
+       {"", folder.file("empty"), 0, folder.file("empty"), 1, 0, 0, "the file is empty"}},
+      {"a line longer than the longest text",
+       [&](channel_table& files, auto&) {
+         files.open(folder.file("long"), 6, open_mode::reading);
+         files.read_line(6);
+         files.read_line(6);
+       },
+       14,
+       {"", folder.file("long"), 0, folder.file("long"), 6, 2, 0, "the line is longer than 32767 bytes"}},
+      {"a full disk at the close",
+       [](channel_table& files, auto&) {
+         files.open("/dev/full", 2, open_mode::writing);
+         files.write_line(2, "row");
+         files.close(2);
+       },
+       61,
+       {"", "/dev/full", 0, "/dev/full", 2, 0, ENOSPC, ""}},
+  };
+  for (const context_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    channel_table files;
+    const dos_error failure = failure_of([&] { c.operation(files, folder); });
+    EXPECT_EQ(failure.number(), c.number);
+    const error_context& got = failure.context();
+    EXPECT_EQ(got.name_as_written, c.context.name_as_written);
+    EXPECT_EQ(got.resolved_path, c.context.resolved_path);
+    EXPECT_EQ(got.channel, c.context.channel);
+    EXPECT_EQ(got.line_number, c.context.line_number);
+    EXPECT_EQ(got.system_error, c.context.system_error);
+    EXPECT_EQ(got.broken_rule, c.context.broken_rule);
+    EXPECT_EQ(got.role, "");
+  }
+}
+
+TEST(FailureContext, ClosingEverythingKeepsTheFirstFailuresContext) {
+  temporary_folder folder;
+  channel_table files;
+  files.open(folder.file("fine"), 1, open_mode::writing);
+  files.write_line(1, "row");
+  files.open("/dev/full", 2, open_mode::writing);
+  files.write_line(2, "row");
+  const dos_error failure = failure_of([&] { files.close_all(); });
+  EXPECT_EQ(failure.number(), 61);
+  EXPECT_EQ(failure.context().channel, 2);
+  EXPECT_EQ(failure.context().system_error, ENOSPC);
+}
+
+TEST(FailureContext, TheLastLineReadDescribesAFailureInIt) {
+  temporary_folder folder;
+  write_file(folder.file("log"), "one\r\ntwo\r\nthree\r\n");
+  channel_table files;
+  files.open(folder.file("log"), 1, open_mode::reading);
+  files.skip_lines(1, 1);
+  files.read_line(1);
+  error_context context;
+  context.broken_rule = "kept";
+  files.describe(1, context);
+  EXPECT_EQ(context.name_as_written, folder.file("log"));
+  EXPECT_EQ(context.channel, 1);
+  EXPECT_EQ(context.line_number, 2);
+  EXPECT_EQ(context.broken_rule, "kept");
+  error_context not_open;
+  files.describe(4, not_open);
+  EXPECT_EQ(not_open.channel, 0);
+}
+
+struct line_end_case {
+  const char* name;
+  std::string bytes;
+  bool noticed;
+};
+
+TEST(FailureContext, FilesOfLineFeedsAloneAreNoticedOncePerOpening) {
+  const std::vector<line_end_case> cases = {
+      {"line feeds alone", "a\nb\n", true},  {"a last line without line end", "a\nb", true},
+      {"CR LF", "a\r\nb\r\n", false},        {"a line feed inside a CR LF file", "a\nb\r\nc\r\n", false},
+      {"no line feed at all", "abc", false},
+  };
+  for (const line_end_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temporary_folder folder;
+    write_file(folder.file("input"), c.bytes);
+    channel_table files;
+    files.open(folder.file("input"), 6, open_mode::reading);
+    while (!files.at_end(6)) files.read_line(6);
+    const std::vector<channel_table::line_end_notice> notices = files.take_line_end_notices();
+    ASSERT_EQ(notices.size(), c.noticed ? 1U : 0U);
+    if (c.noticed) {
+      EXPECT_EQ(notices[0].channel, 6);
+      EXPECT_EQ(notices[0].name_as_written, folder.file("input"));
+    }
+    EXPECT_TRUE(files.take_line_end_notices().empty());
+  }
+}
+
+TEST(FailureContext, NumbersSayWhichTextBrokeTheirRule) {
+  EXPECT_EQ(failure_of([] { number_value("e5%"); }).context().broken_rule,
+            "\"e5%\" is not a number that can carry a type mark");
+  EXPECT_EQ(failure_of([] { number_value("1E400"); }).context().broken_rule, "\"1E400\" is beyond the largest number");
+  EXPECT_EQ(failure_of([] { round_to_16(40000); }).context().broken_rule, "");
+}
+
+}  // namespace
+}  // namespace tervalis

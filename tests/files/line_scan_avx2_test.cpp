@@ -1,0 +1,107 @@
+#include "files/line_scan_avx2.h"
+
+#include <array>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tervalis {
+namespace {
+
+// The bits worked out one byte at a time.
+line_scan_bits bits_one_by_one(const char* bytes) {
+  line_scan_bits bits;
+  for (unsigned index = 0; index < 64; ++index) {
+    const auto byte = static_cast<unsigned char>(bytes[index]);
+    if (byte <= 26) bits.controls |= std::uint64_t{1} << index;
+    if (byte == 13) bits.carriage_returns |= std::uint64_t{1} << index;
+    if (byte == 10) bits.line_feeds |= std::uint64_t{1} << index;
+  }
+  return bits;
+}
+
+TEST(LineScanAvx2, GivesTheBitsOfEveryByteAsOneByOne) {
+  if (!processor_has_avx2()) GTEST_SKIP() << "this processor has no AVX2";
+  std::mt19937_64 random(12);
+  // Bytes drawn mostly from the ones that matter and their neighbours, so
+  // that each bit position meets CR, LF, 26, 27, NUL, 127, 128 and 255.
+  constexpr std::array<unsigned char, 12> telling = {0, 9, 10, 13, 25, 26, 27, 32, 127, 128, 200, 255};
+  for (int round = 0; round < 200000; ++round) {
+    alignas(64) char storage[65];
+    // At an odd address as often as not: the loads take any alignment.
+    char* block = storage + (round & 1);
+    for (int index = 0; index < 64; ++index) {
+      const std::uint64_t draw = random();
+      block[index] = static_cast<char>((draw & 3) == 0 ? static_cast<unsigned char>(draw >> 8)
+                                                       : telling[(draw >> 8) % telling.size()]);
+    }
+    const line_scan_bits wide = line_scan_bits_avx2(block);
+    const line_scan_bits model = bits_one_by_one(block);
+    ASSERT_EQ(wide.controls, model.controls) << "round " << round;
+    ASSERT_EQ(wide.carriage_returns, model.carriage_returns) << "round " << round;
+    ASSERT_EQ(wide.line_feeds, model.line_feeds) << "round " << round;
+    // The first CR, LF, NUL or 26 from a random start, the tail shorter
+    // than a step included.
+    const char* begin = block + random() % 64;
+    const char* first = begin;
+    while (first < block + 64 && *first != 13 && *first != 10 && *first != 26 && *first != 0) ++first;
+    ASSERT_EQ(find_special_byte_avx2(begin, block + 64), first) << "round " << round;
+  }
+}
+
+// Whether [start, start + taken lines) of `bytes` are lines of bytes above
+// 26, each ended by CR LF and no longer than `longest`, ending at `end`.
+bool are_common_lines(const std::string& bytes, std::size_t start, std::int64_t taken, std::size_t end,
+                      std::size_t longest) {
+  std::size_t at = start;
+  for (std::int64_t line = 0; line < taken; ++line) {
+    const std::size_t line_start = at;
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) > 26) ++at;
+    if (at + 1 >= bytes.size() || bytes[at] != 13 || bytes[at + 1] != 10 || at - line_start > longest) return false;
+    at += 2;
+  }
+  return at == end;
+}
+
+TEST(LineScanAvx2, TakesOnlyWholeCommonLines) {
+  if (!processor_has_avx2()) GTEST_SKIP() << "this processor has no AVX2";
+  std::mt19937_64 random(31);
+  // One odd byte sequence dropped into lines of plain text: each stops the
+  // run in its own way, at any offset from a block's or a group's start.
+  using namespace std::string_literals;
+  const std::array<std::string, 9> odd = {"\n"s, "\r"s, "\r\r\n"s, "\0"s, "\x1a"s, "\t"s, "\n\r"s, ""s, "\r\n\n"s};
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    while (bytes.size() < 2048) {
+      bytes.append(random() % 90, 'x');
+      bytes.append("\r\n");
+    }
+    const std::string& inserted = odd[random() % odd.size()];
+    bytes.insert(random() % bytes.size(), inserted);
+    // A line start somewhere; the block that holds it.
+    std::size_t line_start = 0;
+    for (std::size_t skips = random() % 8; skips > 0; --skips) line_start = bytes.find("\r\n", line_start) + 2;
+    const std::size_t block = line_start - line_start % 64;
+    const std::int64_t most = random() % 4 == 0 ? static_cast<std::int64_t>(random() % 40) : 1000000;
+    const std::size_t longest = random() % 4 == 0 ? 60 : 32767;
+    const common_blocks run = take_common_blocks_avx2(bytes.data(), block, bytes.size(), line_start, most, longest);
+    ASSERT_LE(run.taken, most) << "round " << round;
+    ASSERT_TRUE(are_common_lines(bytes, line_start, run.taken, run.line_start, longest)) << "round " << round;
+    // The caller goes on byte by byte from the block returned.
+    ASSERT_LE(run.line_start, run.block + (run.taken > 0 ? 0 : 64)) << "round " << round;
+    ASSERT_LE(run.block, bytes.size()) << "round " << round;
+  }
+}
+
+TEST(LineScanAvx2, TheChoiceFollowsTheProcessor) {
+  choose_line_scan(line_scan_form::sixteen_bytes);
+  EXPECT_FALSE(line_scan_uses_avx2());
+  choose_line_scan(line_scan_form::avx2);
+  EXPECT_EQ(line_scan_uses_avx2(), processor_has_avx2());
+  choose_line_scan(line_scan_form::automatic);
+  EXPECT_EQ(line_scan_uses_avx2(), processor_has_avx2());
+}
+
+}  // namespace
+}  // namespace tervalis

@@ -44,7 +44,7 @@ class BinaryFile : public ::testing::Test {
   std::vector<std::int16_t> opened_;
 };
 
-TEST_F(BinaryFile, refused_names_give_minus_one_and_say_why) {
+TEST_F(BinaryFile, RefusedNamesGiveMinusOneAndSayWhy) {
   write_file(folder_.file("present"), "data");
   ::mkdir(folder_.file("folder").c_str(), 0755);
   const struct {
@@ -69,7 +69,7 @@ TEST_F(BinaryFile, refused_names_give_minus_one_and_say_why) {
   }
 }
 
-TEST_F(BinaryFile, a_length_beyond_32_bits_is_minus_one_and_says_why) {
+TEST_F(BinaryFile, ALengthBeyond32BitsIsMinusOneAndSaysWhy) {
   write_file(folder_.file("huge"), "");
   // Sparse: no disk space is taken.
   ASSERT_EQ(::truncate(folder_.file("huge").c_str(), off_t{3} << 30), 0);
@@ -83,7 +83,7 @@ TEST_F(BinaryFile, a_length_beyond_32_bits_is_minus_one_and_says_why) {
   EXPECT_EQ(failure, "Bad file descriptor");
 }
 
-TEST_F(BinaryFile, names_of_78_bytes_are_opened_and_longer_ones_refused) {
+TEST_F(BinaryFile, NamesOf78BytesAreOpenedAndLongerOnesRefused) {
   const std::string directory = folder_.path() + "/";
   ASSERT_LT(directory.size(), 70u);
   const std::string name_78 = directory + std::string(78 - directory.size(), 'n');
@@ -101,7 +101,7 @@ TEST_F(BinaryFile, names_of_78_bytes_are_opened_and_longer_ones_refused) {
   EXPECT_EQ(open(name_79), -1);
 }
 
-TEST_F(BinaryFile, a_read_only_file_is_opened) {
+TEST_F(BinaryFile, AReadOnlyFileIsOpened) {
   const std::string name = folder_.file("readonly.dbf");
   write_file(name, "listed all the same");
   ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
@@ -112,7 +112,7 @@ TEST_F(BinaryFile, a_read_only_file_is_opened) {
   EXPECT_EQ(::fcntl(handle, F_GETFL) & O_ACCMODE, O_RDONLY);
 }
 
-TEST_F(BinaryFile, handles_zero_to_four_are_never_given_out) {
+TEST_F(BinaryFile, HandlesZeroToFourAreNeverGivenOut) {
   write_file(folder_.file("x"), "x");
   // A plain open takes the lowest free descriptor; make sure one of 0-4 is
   // free for it to take.
@@ -124,14 +124,14 @@ TEST_F(BinaryFile, handles_zero_to_four_are_never_given_out) {
   EXPECT_GT(open(folder_.file("x")), 4);
 }
 
-TEST_F(BinaryFile, dos_names_are_resolved) {
+TEST_F(BinaryFile, DosNamesAreResolved) {
   write_file(folder_.file("UUPCB.DBF"), "db");
   const std::int16_t handle = open(folder_.path() + "/uupcb.dbf  ");
   ASSERT_NE(handle, -1);
   EXPECT_EQ(bin_length(handle), 2);
 }
 
-TEST_F(BinaryFile, length_keeps_the_position) {
+TEST_F(BinaryFile, LengthKeepsThePosition) {
   const std::string name = folder_.file("db");
   write_file(name, counting_bytes(30));
   const std::int16_t handle = open(name);
@@ -148,7 +148,7 @@ TEST_F(BinaryFile, length_keeps_the_position) {
 // Records read one after another come whole from the file, across the
 // 64 KiB windows they are served from, with the length asked for between
 // them; a FIFO, read without offsets, gives the same.
-TEST_F(BinaryFile, records_read_in_turn_are_the_file_s_bytes_in_turn) {
+TEST_F(BinaryFile, RecordsReadInTurnAreTheFileSBytesInTurn) {
   const std::string bytes = counting_bytes(450 + 252 * 700 + 100);
   for (const bool through_a_fifo : {false, true}) {
     SCOPED_TRACE(through_a_fifo ? "FIFO" : "regular file");
@@ -204,9 +204,9 @@ TEST_F(BinaryFile, records_read_in_turn_are_the_file_s_bytes_in_turn) {
   }
 }
 
-TEST_F(BinaryFile, length_of_a_failed_open_is_minus_one) { EXPECT_EQ(bin_length(-1), -1); }
+TEST_F(BinaryFile, LengthOfAFailedOpenIsMinusOne) { EXPECT_EQ(bin_length(-1), -1); }
 
-TEST_F(BinaryFile, short_reads_keep_the_buffer_tail_and_the_end_keeps_it_all) {
+TEST_F(BinaryFile, ShortReadsKeepTheBufferTailAndTheEndKeepsItAll) {
   const std::string name = folder_.file("db");
   write_file(name, counting_bytes(100));
   const std::int16_t handle = open(name);
@@ -225,7 +225,7 @@ TEST_F(BinaryFile, short_reads_keep_the_buffer_tail_and_the_end_keeps_it_all) {
   EXPECT_EQ(empty, "");
 }
 
-TEST_F(BinaryFile, a_failing_read_leaves_the_buffer_unchanged) {
+TEST_F(BinaryFile, AFailingReadLeavesTheBufferUnchanged) {
   const std::string name = folder_.file("writeonly");
   write_file(name, "content");
   const int descriptor = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
@@ -238,7 +238,7 @@ TEST_F(BinaryFile, a_failing_read_leaves_the_buffer_unchanged) {
   ::close(descriptor);
 }
 
-TEST_F(BinaryFile, closing_leaves_the_standard_handles_alone) {
+TEST_F(BinaryFile, ClosingLeavesTheStandardHandlesAlone) {
   bool open_before[5];
   for (int descriptor = 0; descriptor <= 4; ++descriptor) open_before[descriptor] = descriptor_is_open(descriptor);
   for (std::int16_t handle = 0; handle <= 4; ++handle) bin_close(handle);
@@ -248,7 +248,7 @@ TEST_F(BinaryFile, closing_leaves_the_standard_handles_alone) {
   bin_close(-1);  // refused by the system; nothing happens
 }
 
-TEST_F(BinaryFile, closing_closes_the_file) {
+TEST_F(BinaryFile, ClosingClosesTheFile) {
   const std::string name = folder_.file("db");
   write_file(name, "x");
   std::int16_t handle = -1;
@@ -259,7 +259,7 @@ TEST_F(BinaryFile, closing_closes_the_file) {
   EXPECT_FALSE(descriptor_is_open(handle));
 }
 
-TEST(BinaryTrim, removes_blanks_and_nul_bytes_at_both_ends_only) {
+TEST(BinaryTrim, RemovesBlanksAndNulBytesAtBothEndsOnly) {
   using namespace std::string_literals;
   const struct {
     std::string text, trimmed;

@@ -55,7 +55,7 @@ void write_run(const temporary_folder& folder, int names) {
   write_file(folder.file("LEAVE.OUT"), list);
 }
 
-TEST(exclusion_memory, a_long_list_takes_at_most_about_twice_its_file) {
+TEST(ExclusionMemory, ALongListTakesAtMostAboutTwiceItsFile) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer holds freed memory back; measured in the other builds";
 #endif

@@ -97,7 +97,7 @@ bool folder_is_empty(const std::string& path) { return std::filesystem::is_empty
 
 // The capture reader itself: a wrong reading would let the terminal tests
 // compare the wrong colours.
-TEST(TerminalCapture, reads_glyphs_and_sgr_colours_per_cell) {
+TEST(TerminalCapture, ReadsGlyphsAndSgrColoursPerCell) {
   const std::string captured =
       "\x1b[93m\x1b[46m┌─\x1b[0;5;30;47mA\x1b[38;2;255;85;0;48;5;12mB\x1b[39;49m \n"
       "\x1b[1;97;104mx\x1b[22;25mé\n";
@@ -121,7 +121,7 @@ TEST(TerminalCapture, reads_glyphs_and_sgr_colours_per_cell) {
   EXPECT_EQ(shown.text(3, 1, 6), std::string(6, ' '));
 }
 
-TEST(Terminal, usage_screen_without_an_argument) {
+TEST(Terminal, UsageScreenWithoutAnArgument) {
   SKIP_WITHOUT_TMUX();
   testing::temporary_folder folder;
   const testing::terminal_run run = testing::run_in_terminal(testing::tervalis_binary(), {}, folder.path());
@@ -136,7 +136,7 @@ TEST(Terminal, usage_screen_without_an_argument) {
   EXPECT_TRUE(folder_is_empty(folder.path())) << "the usage screen touches no file";
 }
 
-TEST(Terminal, help_arguments_print_the_help_text_and_succeed) {
+TEST(Terminal, HelpArgumentsPrintTheHelpTextAndSucceed) {
   SKIP_WITHOUT_TMUX();
   for (const char* argument : {"--help", "-h", "/?", "--HELP"}) {
     SCOPED_TRACE(argument);
@@ -150,7 +150,7 @@ TEST(Terminal, help_arguments_print_the_help_text_and_succeed) {
   }
 }
 
-TEST(Terminal, truecolor_terminals_get_the_vga_palette) {
+TEST(Terminal, TruecolorTerminalsGetTheVgaPalette) {
   SKIP_WITHOUT_TMUX();
   testing::temporary_folder folder;
   const testing::terminal_run run =
@@ -199,7 +199,7 @@ screen completed_run_screen() {
   return display;
 }
 
-TEST(Terminal, completed_run_leaves_panels_messages_and_progress_line) {
+TEST(Terminal, CompletedRunLeavesPanelsMessagesAndProgressLine) {
   SKIP_WITHOUT_TMUX();
   testing::temporary_folder folder;
   write_run_files(folder, "3");
@@ -225,7 +225,7 @@ TEST(Terminal, completed_run_leaves_panels_messages_and_progress_line) {
   EXPECT_FALSE(testing::file_exists(folder.file("Tervalis.err")));
 }
 
-TEST(Terminal, missing_configuration_shows_the_error_screen_for_53) {
+TEST(Terminal, MissingConfigurationShowsTheErrorScreenFor53) {
   SKIP_WITHOUT_TMUX();
   testing::temporary_folder folder;
   const testing::terminal_run run =
@@ -243,7 +243,7 @@ TEST(Terminal, missing_configuration_shows_the_error_screen_for_53) {
   EXPECT_TRUE(testing::file_exists(folder.file("Tervalis.err")));
 }
 
-TEST(Terminal, error_screen_is_drawn_in_the_colours_in_effect) {
+TEST(Terminal, ErrorScreenIsDrawnInTheColoursInEffect) {
   SKIP_WITHOUT_TMUX();
   testing::temporary_folder folder;
   write_run_files(folder, "1");

@@ -201,7 +201,7 @@ std::vector<scenario> scenarios() {
   };
 }
 
-TEST(SectionsEndToEnd, whole_reports_for_line_8_y_and_n) {
+TEST(SectionsEndToEnd, WholeReportsForLine8YAndN) {
   for (const scenario& example : scenarios()) {
     for (std::string_view choice : {"Y", "n"}) {
       const bool with_directory = choice == "Y";
@@ -217,7 +217,7 @@ TEST(SectionsEndToEnd, whole_reports_for_line_8_y_and_n) {
   }
 }
 
-TEST(SectionsEndToEnd, a_missing_exclusion_file_stops_the_run_at_the_first_candidate) {
+TEST(SectionsEndToEnd, AMissingExclusionFileStopsTheRunAtTheFirstCandidate) {
   const std::regex error_53("Error code \\[ 53\\]   [0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\r\n");
   const struct {
     const char* what;
@@ -240,7 +240,7 @@ TEST(SectionsEndToEnd, a_missing_exclusion_file_stops_the_run_at_the_first_candi
   }
 }
 
-TEST(SectionsEndToEnd, a_missing_exclusion_file_goes_unnoticed_without_candidates) {
+TEST(SectionsEndToEnd, AMissingExclusionFileGoesUnnoticedWithoutCandidates) {
   const outcome result = run_tervalis({"", std::nullopt, post_log_header()}, "Y");
   EXPECT_EQ(result.run.exit_status, exit_completed);
   EXPECT_EQ(result.report,

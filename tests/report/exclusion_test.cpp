@@ -36,7 +36,7 @@ class Exclusion : public ::testing::Test {
   section_run run_;
 };
 
-TEST_F(Exclusion, whole_lines_match_with_a_to_z_folded) {
+TEST_F(Exclusion, WholeLinesMatchWithAToZFolded) {
   write_list(lines({"Rec.Arts.Books", " alt.bbs", "comp.lang.c ", "rec.arts", "\x8Erger", "junk", "junk"}));
   const struct {
     const char* candidate;
@@ -61,13 +61,13 @@ TEST_F(Exclusion, whole_lines_match_with_a_to_z_folded) {
   }
 }
 
-TEST_F(Exclusion, an_empty_line_excludes_the_empty_name) {
+TEST_F(Exclusion, AnEmptyLineExcludesTheEmptyName) {
   write_list(lines({"alt.bbs", "", "junk"}));
   EXPECT_TRUE(excluded(""));
   EXPECT_FALSE(excluded(" "));
 }
 
-TEST_F(Exclusion, lines_are_read_by_the_file_layer_rules) {
+TEST_F(Exclusion, LinesAreReadByTheFileLayerRules) {
   // LF alone is data, NUL bytes are dropped, a byte 26 ends the file.
   write_list(
       "alt.bbs\njunk\r\nco\0ntrol\r\nlast\x1A"s
@@ -79,18 +79,18 @@ TEST_F(Exclusion, lines_are_read_by_the_file_layer_rules) {
   EXPECT_FALSE(excluded("hidden"));
 }
 
-TEST_F(Exclusion, an_empty_file_excludes_nothing) {
+TEST_F(Exclusion, AnEmptyFileExcludesNothing) {
   write_list("");
   EXPECT_FALSE(excluded(""));
   EXPECT_FALSE(excluded("junk"));
 }
 
-TEST_F(Exclusion, a_missing_file_raises_53_at_every_test) {
+TEST_F(Exclusion, AMissingFileRaises53AtEveryTest) {
   EXPECT_EQ(error_for("junk"), file_not_found);
   EXPECT_EQ(error_for("junk"), file_not_found);
 }
 
-TEST_F(Exclusion, a_changed_file_is_read_again) {
+TEST_F(Exclusion, AChangedFileIsReadAgain) {
   write_list(lines({"junk"}));
   EXPECT_TRUE(excluded("junk"));
   EXPECT_FALSE(excluded("control"));
@@ -107,14 +107,14 @@ TEST_F(Exclusion, a_changed_file_is_read_again) {
   EXPECT_TRUE(excluded("contro2"));
 }
 
-TEST_F(Exclusion, a_file_removed_after_loading_raises_53) {
+TEST_F(Exclusion, AFileRemovedAfterLoadingRaises53) {
   write_list(lines({"junk"}));
   EXPECT_TRUE(excluded("junk"));
   ASSERT_EQ(::unlink(run_.exclusion_path().c_str()), 0);
   EXPECT_EQ(error_for("junk"), file_not_found);
 }
 
-TEST_F(Exclusion, the_name_is_a_dos_name) {
+TEST_F(Exclusion, TheNameIsADosName) {
   write_file(run_.folder.file("LEAVE.OUT"), lines({"junk"}));
   run_.exclusion_file = run_.folder.path() + "\\leave.out ";
   EXPECT_TRUE(excluded("JUNK"));
@@ -122,12 +122,12 @@ TEST_F(Exclusion, the_name_is_a_dos_name) {
   EXPECT_EQ(error_for("JUNK"), bad_file_name);
 }
 
-TEST_F(Exclusion, a_directory_raises_the_open_error) {
+TEST_F(Exclusion, ADirectoryRaisesTheOpenError) {
   ASSERT_EQ(::mkdir(run_.exclusion_path().c_str(), 0755), 0);
   EXPECT_EQ(error_for("junk"), path_file_access_error);
 }
 
-TEST_F(Exclusion, a_line_that_cannot_be_read_stops_only_the_names_not_found_before_it) {
+TEST_F(Exclusion, ALineThatCannotBeReadStopsOnlyTheNamesNotFoundBeforeIt) {
   // A scan from the top stops at the first match, so it reaches the bad line
   // only for names not listed above it.
   write_list(lines({"junk", std::string(40000, 'x'), "control"}));
@@ -166,7 +166,7 @@ class unwatched_folder {
 // where a watch tells of the change and where each test compares the
 // file's status (same size and modification time: only the inode change
 // time or the identity tells).
-TEST(ExclusionChanges, the_test_after_a_change_uses_the_new_list) {
+TEST(ExclusionChanges, TheTestAfterAChangeUsesTheNewList) {
   struct change {
     const char* what;
     // Changes the file at the path; false when it could not.

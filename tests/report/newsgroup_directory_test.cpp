@@ -18,7 +18,7 @@ using testing::section_result;
 using testing::section_run;
 using testing::write_file;
 
-TEST(DatabaseRecordCount, whole_record_blocks_after_the_leading_block) {
+TEST(DatabaseRecordCount, WholeRecordBlocksAfterTheLeadingBlock) {
   const struct {
     std::int32_t length, records;
   } cases[] = {
@@ -39,7 +39,7 @@ TEST(DatabaseRecordCount, whole_record_blocks_after_the_leading_block) {
   }
 }
 
-TEST(NewsgroupRow, fields_at_their_columns) {
+TEST(NewsgroupRow, FieldsAtTheirColumns) {
   const std::string name_40(40, 'n');
   const std::string name_41(41, 'n');
   const std::string name_50(50, 'n');
@@ -74,7 +74,7 @@ TEST(NewsgroupRow, fields_at_their_columns) {
   }
 }
 
-TEST(NewsgroupRow, other_columns_are_not_read) {
+TEST(NewsgroupRow, OtherColumnsAreNotRead) {
   EXPECT_EQ(newsgroup_row(database_record("101", "rec.arts.books", "BOOK TALK", '#')),
             newsgroup_row(database_record("101", "rec.arts.books", "BOOK TALK", ' ')));
 }
@@ -93,7 +93,7 @@ class NewsgroupDirectory : public ::testing::Test {
   section_run run_;
 };
 
-TEST_F(NewsgroupDirectory, lists_the_records_not_excluded_then_the_posting_statistics) {
+TEST_F(NewsgroupDirectory, ListsTheRecordsNotExcludedThenThePostingStatistics) {
   const std::vector<std::string> records = {
       database_record("101", "rec.arts.books", "BOOK TALK"),
       database_record("108", "Junk", "JUNK"),
@@ -107,7 +107,7 @@ TEST_F(NewsgroupDirectory, lists_the_records_not_excluded_then_the_posting_stati
   EXPECT_EQ(result.report, header() + lines({newsgroup_row(records[0]), newsgroup_row(records[2])}) + no_posting());
 }
 
-TEST_F(NewsgroupDirectory, without_records_the_table_is_empty_and_the_exclusions_unread) {
+TEST_F(NewsgroupDirectory, WithoutRecordsTheTableIsEmptyAndTheExclusionsUnread) {
   // No exclusion file: with no record to test it is never opened.
   const struct {
     const char* what;
@@ -129,7 +129,7 @@ TEST_F(NewsgroupDirectory, without_records_the_table_is_empty_and_the_exclusions
   }
 }
 
-TEST_F(NewsgroupDirectory, a_missing_exclusion_file_raises_53_at_the_first_record) {
+TEST_F(NewsgroupDirectory, AMissingExclusionFileRaises53AtTheFirstRecord) {
   write_file(run_.database_path(), database_of({database_record("101", "rec.arts.books", "BOOK TALK")}));
   write_file(run_.post_log_path(), post_log_header());
   const section_result result = run();

@@ -21,7 +21,7 @@ using testing::write_file;
 
 std::string header() { return testing::posting_header(pinned_date, pinned_time); }
 
-TEST(PostingNewsgroupName, runs_from_column_21_to_the_first_blank_from_column_22) {
+TEST(PostingNewsgroupName, RunsFromColumn21ToTheFirstBlankFromColumn22) {
   const struct {
     std::string line, name;
   } cases[] = {
@@ -39,7 +39,7 @@ TEST(PostingNewsgroupName, runs_from_column_21_to_the_first_blank_from_column_22
   }
 }
 
-TEST(PostingRow, fields_at_their_columns_and_the_count_from_the_line_end) {
+TEST(PostingRow, FieldsAtTheirColumnsAndTheCountFromTheLineEnd) {
   const std::string name_46(46, 'n');
   const std::string name_47(47, 'n');
   const struct {
@@ -75,7 +75,7 @@ TEST(PostingRow, fields_at_their_columns_and_the_count_from_the_line_end) {
   }
 }
 
-TEST(PostingRow, a_count_beyond_32_bits_raises_6) {
+TEST(PostingRow, ACountBeyond32BitsRaises6) {
   const std::string count_line = std::string(70, ' ') + "3E+10";
   EXPECT_EQ(raised_error([&] { posting_row(count_line, ""); }), overflow);
 }
@@ -107,7 +107,7 @@ class PostingSection : public ::testing::Test {
   section_run run_;
 };
 
-TEST_F(PostingSection, rows_for_lines_not_excluded_and_their_total) {
+TEST_F(PostingSection, RowsForLinesNotExcludedAndTheirTotal) {
   write_exclusions(lines({"JUNK"}));
   write_post_log(post_log_header() + lines({
                                          post_log_line("  101", "BOOK TALK", "rec.arts.books", "12"),
@@ -130,7 +130,7 @@ TEST_F(PostingSection, rows_for_lines_not_excluded_and_their_total) {
   }
 }
 
-TEST_F(PostingSection, five_lines_give_the_no_messages_ending_without_opening_the_exclusions) {
+TEST_F(PostingSection, FiveLinesGiveTheNoMessagesEndingWithoutOpeningTheExclusions) {
   write_post_log(post_log_header());  // and no exclusion file at all
   const section_result result = run();
   EXPECT_EQ(result.exit_status, 0);
@@ -138,14 +138,14 @@ TEST_F(PostingSection, five_lines_give_the_no_messages_ending_without_opening_th
   expect_completed_screen("No messages imported on last mail run");
 }
 
-TEST_F(PostingSection, every_line_excluded_gives_a_total_of_zero) {
+TEST_F(PostingSection, EveryLineExcludedGivesATotalOfZero) {
   write_exclusions(lines({"junk", ""}));
   write_post_log(post_log_header() + lines({post_log_line("  108", "JUNK", "junk", "4"), ""}));
   const section_result result = run();
   EXPECT_EQ(result.report, header() + testing::posting_total_ending(" 0"));
 }
 
-TEST_F(PostingSection, totals_are_32_bit) {
+TEST_F(PostingSection, TotalsAre32Bit) {
   write_exclusions("");
   write_post_log(post_log_header() +
                  lines({post_log_line("  1", "", "a", "30000"), post_log_line("  2", "", "b", "30000")}));
@@ -154,7 +154,7 @@ TEST_F(PostingSection, totals_are_32_bit) {
   EXPECT_TRUE(result.report.ends_with(testing::posting_total_ending(" 60000")));
 }
 
-TEST_F(PostingSection, failures_keep_the_lines_written_before_them) {
+TEST_F(PostingSection, FailuresKeepTheLinesWrittenBeforeThem) {
   const std::string first_row_line = post_log_line("  101", "BOOK TALK", "rec.arts.books", "12");
   const std::string first_row = posting_row(first_row_line, "rec.arts.books").row;
   const struct {
@@ -179,7 +179,7 @@ TEST_F(PostingSection, failures_keep_the_lines_written_before_them) {
   }
 }
 
-TEST_F(PostingSection, a_missing_post_log_raises_53_before_any_line) {
+TEST_F(PostingSection, AMissingPostLogRaises53BeforeAnyLine) {
   const section_result result = run();
   EXPECT_EQ(result.error, file_not_found);
   EXPECT_EQ(result.report, "");

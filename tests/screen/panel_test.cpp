@@ -46,7 +46,7 @@ int count_shadow_cells(const screen& display) {
   return count;
 }
 
-TEST(Panel, corrections_are_written_back_in_order_top_left_bottom_width) {
+TEST(Panel, CorrectionsAreWrittenBackInOrderTopLeftBottomWidth) {
   struct correction_case {
     int top, width, bottom, left;
     int corrected_top, corrected_width, corrected_bottom, corrected_left;
@@ -74,7 +74,7 @@ TEST(Panel, corrections_are_written_back_in_order_top_left_bottom_width) {
   }
 }
 
-TEST(Panel, corrected_panels_are_drawn_where_the_corrected_values_say) {
+TEST(Panel, CorrectedPanelsAreDrawnWhereTheCorrectedValuesSay) {
   screen display;
   panel_parameters at_origin = plain_panel(0, 10, 3, 0);
   panel(display, at_origin);
@@ -88,7 +88,7 @@ TEST(Panel, corrected_panels_are_drawn_where_the_corrected_values_say) {
   EXPECT_EQ(row_text(narrowed, 6, 10, 80), "└" + repeat("─", 69) + "┘");
 }
 
-TEST(Panel, each_frame_style_has_its_character_set) {
+TEST(Panel, EachFrameStyleHasItsCharacterSet) {
   struct style_case {
     int style;
     const char* top_left;
@@ -125,7 +125,7 @@ TEST(Panel, each_frame_style_has_its_character_set) {
   }
 }
 
-TEST(Panel, other_styles_draw_no_frame_but_fill_title_and_shadow) {
+TEST(Panel, OtherStylesDrawNoFrameButFillTitleAndShadow) {
   for (int style : {-1, 4, 7}) {
     SCOPED_TRACE(::testing::Message() << "style " << style);
     screen display;
@@ -156,7 +156,7 @@ TEST(Panel, other_styles_draw_no_frame_but_fill_title_and_shadow) {
   }
 }
 
-TEST(Panel, title_is_centred_with_rounding_ties_to_even_and_then_emptied) {
+TEST(Panel, TitleIsCentredWithRoundingTiesToEvenAndThenEmptied) {
   struct title_case {
     int top, width, bottom, left;
     std::string title;
@@ -188,7 +188,7 @@ TEST(Panel, title_is_centred_with_rounding_ties_to_even_and_then_emptied) {
   }
 }
 
-TEST(Panel, title_as_long_as_the_width_is_not_shown_and_stops_the_shadow) {
+TEST(Panel, TitleAsLongAsTheWidthIsNotShownAndStopsTheShadow) {
   screen display;
   panel_parameters parameters = plain_panel(1, 78, 16, 1);
   parameters.title = std::string(78, 'T');
@@ -208,7 +208,7 @@ TEST(Panel, title_as_long_as_the_width_is_not_shown_and_stops_the_shadow) {
   EXPECT_EQ(row_text(one_shorter, 9, 2, 78), std::string(77, 'T'));
 }
 
-TEST(Panel, empty_title_only_moves_the_cursor) {
+TEST(Panel, EmptyTitleOnlyMovesTheCursor) {
   screen with_empty_title;
   panel_parameters empty = plain_panel(1, 78, 16, 1);
   panel(with_empty_title, empty);
@@ -228,7 +228,7 @@ TEST(Panel, empty_title_only_moves_the_cursor) {
   }
 }
 
-TEST(Panel, title_colours_follow_the_fill_flag) {
+TEST(Panel, TitleColoursFollowTheFillFlag) {
   struct fill_case {
     int fill_flag;
     std::uint8_t title_attribute;
@@ -253,7 +253,7 @@ TEST(Panel, title_colours_follow_the_fill_flag) {
   }
 }
 
-TEST(Panel, shadow_lies_right_of_and_under_the_frame) {
+TEST(Panel, ShadowLiesRightOfAndUnderTheFrame) {
   screen display;
   panel_parameters parameters = plain_panel(3, 10, 5, 3);
   parameters.shadow_flag = 1;
@@ -277,7 +277,7 @@ TEST(Panel, shadow_lies_right_of_and_under_the_frame) {
   EXPECT_EQ(display.attribute(), plain_colours);
 }
 
-TEST(Panel, a_panel_of_width_79_never_gets_a_shadow) {
+TEST(Panel, APanelOfWidth79NeverGetsAShadow) {
   screen display;
   panel_parameters full_width = plain_panel(2, 79, 5, 1);
   full_width.shadow_flag = 1;
@@ -292,7 +292,7 @@ TEST(Panel, a_panel_of_width_79_never_gets_a_shadow) {
   EXPECT_EQ(row_text(narrower, 7, 2, 80), repeat(shadow, 79));
 }
 
-TEST(Panel, frame_and_fill_rows_reaching_row_24_scroll_the_screen) {
+TEST(Panel, FrameAndFillRowsReachingRow24ScrollTheScreen) {
   screen display;
   display.place_cursor(3, 1);
   display.show_text("marker", false);
@@ -321,7 +321,7 @@ TEST(Panel, frame_and_fill_rows_reaching_row_24_scroll_the_screen) {
   EXPECT_EQ(row_text(filled, 17, 1, 11), "┌" + repeat("─", 9) + "┐");
 }
 
-TEST(Panel, bottom_edge_and_shadow_never_scroll) {
+TEST(Panel, BottomEdgeAndShadowNeverScroll) {
   screen display;
   display.show_text("marker", false);
   panel_parameters parameters = plain_panel(20, 10, 23, 1);
@@ -334,7 +334,7 @@ TEST(Panel, bottom_edge_and_shadow_never_scroll) {
   EXPECT_EQ(row_text(display, 25, 1, 12), " " + repeat(shadow, 11));
 }
 
-TEST(Panel, positions_off_the_screen_raise_error_5) {
+TEST(Panel, PositionsOffTheScreenRaiseError5) {
   struct failing_case {
     const char* what;
     panel_parameters parameters;
@@ -356,7 +356,7 @@ TEST(Panel, positions_off_the_screen_raise_error_5) {
   }
 }
 
-TEST(Panel, a_fill_without_interior_rows_shows_no_blanks_and_raises_nothing) {
+TEST(Panel, AFillWithoutInteriorRowsShowsNoBlanksAndRaisesNothing) {
   // Width 0 (left column 80 corrects any width to 0) would need a negative
   // count of blanks, but with the bottom row not below the top row there is
   // no row to fill.

@@ -37,7 +37,7 @@ class UsageScreen : public ::testing::Test {
   screen display;
 };
 
-TEST_F(UsageScreen, every_row_shows_the_nested_panels_and_texts) {
+TEST_F(UsageScreen, EveryRowShowsTheNestedPanelsAndTexts) {
   const std::string expected[screen_rows] = {
       "┌" + repeat("─", 77) + "┐ ",
       "│╒" + repeat("═", 74) + "╕ │ ",
@@ -68,7 +68,7 @@ TEST_F(UsageScreen, every_row_shows_the_nested_panels_and_texts) {
   for (int row = 1; row <= screen_rows; ++row) EXPECT_EQ(row_text(display, row), expected[row - 1]) << "row " << row;
 }
 
-TEST_F(UsageScreen, banner_and_syntax_texts_in_their_colours) {
+TEST_F(UsageScreen, BannerAndSyntaxTextsInTheirColours) {
   expect_attribute(21, 4, 16, 0x3B);  // 11 on 3
   expect_attribute(21, 2, 3, 0x3E);   // the outer panel's fill, 14 on 3
   expect_attribute(21, 17, 78, 0x3E);
@@ -78,7 +78,7 @@ TEST_F(UsageScreen, banner_and_syntax_texts_in_their_colours) {
   expect_attribute(2, 2, 77, 0x4E);
 }
 
-TEST_F(UsageScreen, title_band_divider_and_help_rows_in_their_colours) {
+TEST_F(UsageScreen, TitleBandDividerAndHelpRowsInTheirColours) {
   expect_attribute(6, 22, 53, 0x79);  // 9 on 7
   expect_attribute(7, 4, 75, 0x7B);   // 11 on 7: the divider joins the inner edges
   // Help rows in 14 on 7 as far as their text goes, the fill after it.
@@ -96,13 +96,13 @@ TEST_F(UsageScreen, title_band_divider_and_help_rows_in_their_colours) {
   expect_attribute(17, 5, 74, 0x7B);
 }
 
-TEST_F(UsageScreen, middle_panel_shadow_is_black_on_black) {
+TEST_F(UsageScreen, MiddlePanelShadowIsBlackOnBlack) {
   for (int row = 3; row <= 19; ++row) expect_attribute(row, 78, 78, 0x00);
   expect_attribute(20, 3, 78, 0x00);
   expect_attribute(20, 2, 2, 0x3E);
 }
 
-TEST_F(UsageScreen, ends_at_row_24_column_1_in_7_on_0) {
+TEST_F(UsageScreen, EndsAtRow24Column1In7On0) {
   EXPECT_EQ(display.cursor_row(), 24);
   EXPECT_EQ(display.cursor_column(), 1);
   EXPECT_EQ(display.foreground(), 7);

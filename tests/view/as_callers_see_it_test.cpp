@@ -92,7 +92,7 @@ std::string find_image_magick() {
   return version.exit_status == 0 && version.output.find("ImageMagick") != std::string::npos ? convert : "";
 }
 
-TEST(AsCallersSeeIt, html_page_in_headless_chromium_shows_the_palette) {
+TEST(AsCallersSeeIt, HtmlPageInHeadlessChromiumShowsThePalette) {
   const std::string chromium = find_program("chromium");
   const std::string convert = find_image_magick();
   const std::string timeout = find_program("timeout");
@@ -160,7 +160,7 @@ struct terminal_case {
   int frame_background;
 };
 
-TEST(AsCallersSeeIt, report_in_tmux_shows_the_colours_of_each_terminal_mode) {
+TEST(AsCallersSeeIt, ReportInTmuxShowsTheColoursOfEachTerminalMode) {
   if (find_program("tmux").empty()) GTEST_SKIP() << "needs tmux";
   using tervalis::testing::default_colour;
   using tervalis::testing::direct_colour;

@@ -17,7 +17,7 @@ struct options_case {
   bool usable;
 };
 
-TEST(ReadCommandOptions, accepts_forms_ice_and_one_file) {
+TEST(ReadCommandOptions, AcceptsFormsIceAndOneFile) {
   const options_case cases[] = {
       {{"report.pcb"}, output_form::automatic, false, "report.pcb", true},
       {{"--html", "r"}, output_form::html, false, "r", true},
@@ -49,7 +49,7 @@ TEST(ReadCommandOptions, accepts_forms_ice_and_one_file) {
   }
 }
 
-TEST(ReadCommandOptions, values_follow_or_come_after_an_equals_sign) {
+TEST(ReadCommandOptions, ValuesFollowOrComeAfterAnEqualsSign) {
   const command_options spaced = read_command_options({"--to", "ctrla", "-o", "out.msg", "r", "--color", "never"});
   // "--color" alone is "always"; "never" is then a second file.
   EXPECT_EQ(spaced.problem, "more than one file named");
@@ -75,7 +75,7 @@ struct problem_case {
   std::string problem;
 };
 
-TEST(ReadCommandOptions, names_the_first_problem_in_one_line) {
+TEST(ReadCommandOptions, NamesTheFirstProblemInOneLine) {
   const problem_case cases[] = {
       {{"-o", "x", "r"}, "-o is for --to, --html and --text"},
       {{"--check", "-o", "x", "r"}, "-o is for --to, --html and --text"},
@@ -98,14 +98,14 @@ TEST(ReadCommandOptions, names_the_first_problem_in_one_line) {
   }
 }
 
-TEST(ReadCommandOptions, ice_in_an_ansi_file_brings_its_sauce_record) {
+TEST(ReadCommandOptions, IceInAnAnsiFileBringsItsSauceRecord) {
   EXPECT_TRUE(read_command_options({"--to", "ansi", "--ice", "r"}).sauce);
   EXPECT_TRUE(read_command_options({"--to", "utf8ansi", "--ice", "r"}).sauce);
   EXPECT_FALSE(read_command_options({"--to", "pcb", "--ice", "r"}).sauce);
   EXPECT_FALSE(read_command_options({"--to", "ansi", "r"}).sauce);
 }
 
-TEST(ReadCommandOptions, help_and_version_need_no_file) {
+TEST(ReadCommandOptions, HelpAndVersionNeedNoFile) {
   for (const char* option : {"--help", "-h"}) {
     EXPECT_TRUE(read_command_options({option}).help);
     EXPECT_TRUE(read_command_options({option}).problem.empty());
@@ -114,7 +114,7 @@ TEST(ReadCommandOptions, help_and_version_need_no_file) {
   EXPECT_TRUE(read_command_options({"--version"}).problem.empty());
 }
 
-TEST(ColourChoiceFrom, command_line_then_force_color_then_no_color) {
+TEST(ColourChoiceFrom, CommandLineThenForceColorThenNoColor) {
   EXPECT_EQ(colour_choice_from(colour_choice::never, "1", nullptr), colour_choice::never);
   EXPECT_EQ(colour_choice_from(colour_choice::always, nullptr, "1"), colour_choice::always);
   EXPECT_EQ(colour_choice_from(colour_choice::automatic, "1", "1"), colour_choice::always);

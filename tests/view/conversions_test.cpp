@@ -17,7 +17,7 @@ struct golden_case {
   const char* golden;
 };
 
-TEST(ConvertDisplayFile, every_format_of_the_fixture_matches_its_golden_file) {
+TEST(ConvertDisplayFile, EveryFormatOfTheFixtureMatchesItsGoldenFile) {
   const display_document fixture = parse_display_file(testing::conversion_fixture());
   const golden_case cases[] = {
       {"ansi", "every_code.ans"},    {"utf8ansi", "every_code.utf8.ans"}, {"pipe", "every_code.pipe"},
@@ -39,7 +39,7 @@ struct conversion_case {
   std::string expected;
 };
 
-TEST(ConvertDisplayFile, writes_changes_only_where_the_colours_change) {
+TEST(ConvertDisplayFile, WritesChangesOnlyWhereTheColoursChange) {
   using namespace std::string_literals;
   const conversion_case cases[] = {
       // The first text sets every colour, even the starting ones.

@@ -34,7 +34,7 @@ std::string with_sauce_record(std::string file) {
   return file;
 }
 
-TEST(CheckDisplayFile, lists_each_finding_at_its_line_and_column) {
+TEST(CheckDisplayFile, ListsEachFindingAtItsLineAndColumn) {
   const std::string invisible = "text in the colour of its background cannot be seen";
   const check_case cases[] = {
       {"clean", "@X0Ca @ b | c@X07\r\n\r\n@X3E\xC9\xCD\xBB@X07\r\n", {}},
@@ -80,11 +80,11 @@ TEST(CheckDisplayFile, lists_each_finding_at_its_line_and_column) {
   }
 }
 
-TEST(CheckDisplayFile, the_small_report_is_clean) {
+TEST(CheckDisplayFile, TheSmallReportIsClean) {
   EXPECT_EQ(check_display_file(testing::small_report()), std::vector<display_finding>{});
 }
 
-TEST(CheckDisplayFile, the_report_of_the_bundled_example_is_clean) {
+TEST(CheckDisplayFile, TheReportOfTheBundledExampleIsClean) {
   tervalis::testing::temporary_folder folder;
   for (const auto& entry : std::filesystem::directory_iterator(tervalis::testing::source_directory() + "/examples")) {
     if (!entry.is_regular_file()) continue;

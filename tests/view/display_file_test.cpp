@@ -35,7 +35,7 @@ void PrintTo(const parse_case& example, std::ostream* out) { *out << example.nam
 
 class ParseDisplayFile : public ::testing::TestWithParam<parse_case> {};
 
-TEST_P(ParseDisplayFile, gives_the_expected_runs) {
+TEST_P(ParseDisplayFile, GivesTheExpectedRuns) {
   const parse_case& example = GetParam();
   EXPECT_EQ(parse_display_file(example.bytes).lines, example.lines);
 }
@@ -78,7 +78,7 @@ struct shown_case {
   shown_colours shown;
 };
 
-TEST(ColoursShown, backgrounds_8_to_15_blink_unless_ice) {
+TEST(ColoursShown, Backgrounds8To15BlinkUnlessIce) {
   const shown_case cases[] = {
       {3, 14, false, {3, 14, false}}, {3, 14, true, {3, 14, false}}, {8, 15, false, {0, 15, true}},
       {8, 15, true, {8, 15, false}},  {12, 1, false, {4, 1, true}},  {12, 1, true, {12, 1, false}},
@@ -92,7 +92,7 @@ TEST(ColoursShown, backgrounds_8_to_15_blink_unless_ice) {
   }
 }
 
-TEST(WrappedRows, cuts_long_lines_after_80_characters_across_runs) {
+TEST(WrappedRows, CutsLongLinesAfter80CharactersAcrossRuns) {
   const std::string line = std::string(78, 'a') + "@X0Cbbbb" + std::string(80, 'c') + "\r\n\r\n";
   const std::vector<display_line> rows = wrapped_rows(parse_display_file(line), 80);
   const std::vector<display_line> expected = {
@@ -104,7 +104,7 @@ TEST(WrappedRows, cuts_long_lines_after_80_characters_across_runs) {
   EXPECT_EQ(rows, expected);
 }
 
-TEST(WrappedRows, exactly_80_characters_make_one_row) {
+TEST(WrappedRows, Exactly80CharactersMakeOneRow) {
   EXPECT_EQ(wrapped_rows(parse_display_file(std::string(80, 'x') + "\r\n"), 80).size(), 1U);
 }
 

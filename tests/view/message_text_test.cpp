@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(EscapedForMessage, writes_control_bytes_in_octal) {
+TEST(EscapedForMessage, WritesControlBytesInOctal) {
   const std::pair<std::string, std::string> cases[] = {
       {"Tervalis.PCB", "Tervalis.PCB"},
       {"O:\\UUPCB\\x y", "O:\\UUPCB\\x y"},
@@ -31,7 +31,7 @@ TEST(EscapedForMessage, writes_control_bytes_in_octal) {
   for (const auto& [text, escaped] : cases) EXPECT_EQ(escaped_for_message(text), escaped) << text;
 }
 
-TEST(Utf8SequenceLength, accepts_well_formed_sequences_only) {
+TEST(Utf8SequenceLength, AcceptsWellFormedSequencesOnly) {
   const std::pair<std::string, std::size_t> cases[] = {
       {"a", 0},        {"\xC3\xA9", 2}, {"\xE2\x95\x94", 3}, {"\xF0\x9F\x98\x80", 4}, {"\xCD\xBB", 2},
       {"\xC9\xCD", 0}, {"\xC3", 0},     {"\xED\xA0\x80", 0}, {"\xF4\x90\x80\x80", 0}, {"\x80", 0},

@@ -22,7 +22,7 @@ using tervalis::testing::write_file;
 // More calls than one conversion makes.
 constexpr int most_calls = 40;
 
-TEST(FaultCountdown, viewer_output_file_is_whole_or_untouched) {
+TEST(FaultCountdown, ViewerOutputFileIsWholeOrUntouched) {
   if (!fault_seam_built) GTEST_SKIP() << "needs the fault seam (the faults preset)";
   temporary_folder folder;
   write_file(folder.file("r.pcb"), "@X0Ca\r\n");

@@ -107,7 +107,7 @@ decoded_picture picture_of(const std::string& file_bytes, bool ice) {
   return decode_png(png_picture(parse_display_file(file_bytes), ice), "the picture");
 }
 
-TEST(PngPicture, example_report_matches_the_reviewed_picture) {
+TEST(PngPicture, ExampleReportMatchesTheReviewedPicture) {
   SKIP_WITHOUT_PICTURES();
   if (!std::filesystem::exists(tervalis::testing::frozen_clock_command(example_time).front())) {
     GTEST_SKIP() << "needs faketime";
@@ -164,7 +164,7 @@ struct colour_case {
   const char* background;
 };
 
-TEST(PngPicture, backgrounds_8_to_15_show_the_text_phase_of_the_blink_unless_ice) {
+TEST(PngPicture, Backgrounds8To15ShowTheTextPhaseOfTheBlinkUnlessIce) {
   SKIP_WITHOUT_PICTURES();
   const colour_case cases[] = {
       {"@X1E", false, "#FFFF55", "#0000AA"},
@@ -191,7 +191,7 @@ TEST(PngPicture, backgrounds_8_to_15_show_the_text_phase_of_the_blink_unless_ice
   }
 }
 
-TEST(PngPicture, one_row_of_cells_for_each_screen_row) {
+TEST(PngPicture, OneRowOfCellsForEachScreenRow) {
   SKIP_WITHOUT_PICTURES();
   struct size_case {
     const char* name;
@@ -225,7 +225,7 @@ TEST(PngPicture, one_row_of_cells_for_each_screen_row) {
   EXPECT_EQ(wrapped.cell_corner(1, 1), "#000000");
 }
 
-TEST(PngPicture, line_drawing_characters_fill_the_ninth_pixel_column) {
+TEST(PngPicture, LineDrawingCharactersFillTheNinthPixelColumn) {
   SKIP_WITHOUT_PICTURES();
   // A double horizontal line (CD) and a full block (DB), both in C0-DF,
   // reach into the ninth column; a shade (B1) leaves it black.
@@ -241,7 +241,7 @@ TEST(PngPicture, line_drawing_characters_fill_the_ninth_pixel_column) {
   }
 }
 
-TEST(PngPicture, viewer_replaces_the_picture_file_or_says_why_not) {
+TEST(PngPicture, ViewerReplacesThePictureFileOrSaysWhyNot) {
   temporary_folder folder;
   write_file(folder.file("r.pcb"), "@X1Ex\r\n");
   if (!png_pictures_built_in()) {

@@ -13,25 +13,25 @@ namespace {
 
 using testing::expect_golden;
 
-TEST(RenderHtmlPage, small_report_matches_the_golden_page) {
+TEST(RenderHtmlPage, SmallReportMatchesTheGoldenPage) {
   const display_document report = parse_display_file(testing::small_report());
   expect_golden("small_report.html", render_html_page(report, "Tervalis.PCB", false));
 }
 
-TEST(RenderHtmlPage, escapes_markup_in_text_and_title) {
+TEST(RenderHtmlPage, EscapesMarkupInTextAndTitle) {
   const std::string page = render_html_page(parse_display_file("<b>&\"'</b>\r\n"), "a<b>&", false);
   EXPECT_NE(page.find("&lt;b&gt;&amp;&quot;&#39;&lt;/b&gt;"), std::string::npos);
   EXPECT_NE(page.find("<title>a&lt;b&gt;&amp;</title>"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
 }
 
-TEST(RenderHtmlPage, blinks_backgrounds_8_to_15_unless_ice) {
+TEST(RenderHtmlPage, BlinksBackgrounds8To15UnlessIce) {
   const display_document blinking = parse_display_file("@XCEalarm\r\n");
   EXPECT_NE(render_html_page(blinking, "t", false).find("<span class=\"b4 fE blink\">alarm</span>"), std::string::npos);
   EXPECT_NE(render_html_page(blinking, "t", true).find("<span class=\"bC fE\">alarm</span>"), std::string::npos);
 }
 
-TEST(RenderHtmlPage, keeps_an_empty_first_row) {
+TEST(RenderHtmlPage, KeepsAnEmptyFirstRow) {
   // HTML drops a line feed right after <pre>: the page must not lose the
   // report's leading empty line to that rule.
   const std::string page = render_html_page(parse_display_file("\r\nx\r\n"), "t", false);
@@ -45,7 +45,7 @@ struct terminal_case {
   const char* expected;
 };
 
-TEST(RenderForTerminal, sets_each_run_in_its_colours) {
+TEST(RenderForTerminal, SetsEachRunInItsColours) {
   const terminal_case cases[] = {
       {"@X3E\xC9\xCD@X07", colour_mode::ansi16, false, "\x1b[0;93;46m╔═\x1b[0m\n"},
       {"@X0Ca\r\n@X0Eb", colour_mode::ansi16, false, "\x1b[0;91;40ma\x1b[0m\n\x1b[0;93;40mb\x1b[0m\n"},
@@ -64,12 +64,12 @@ TEST(RenderForTerminal, sets_each_run_in_its_colours) {
   }
 }
 
-TEST(RenderForTerminal, wraps_at_80_columns) {
+TEST(RenderForTerminal, WrapsAt80Columns) {
   const std::string out = render_for_terminal(parse_display_file(std::string(85, 'a')), colour_mode::none, false);
   EXPECT_EQ(out, std::string(80, 'a') + "\n" + std::string(5, 'a') + "\n");
 }
 
-TEST(RenderPlainText, writes_the_visible_text_as_utf8) {
+TEST(RenderPlainText, WritesTheVisibleTextAsUtf8) {
   using namespace std::string_literals;
   EXPECT_EQ(render_plain_text(parse_display_file("@X3E\xC9\xCD\xBB@X07 @ x\r\n\r\n@X0C\x84\x01\x00"
                                                  "end"s)),

@@ -124,7 +124,7 @@ screen_rows pyte_cells(const std::string& python, const std::string& utf8_stream
   return shown;
 }
 
-TEST(RoundTrip, ansi_forms_read_by_a_terminal_emulator_show_the_viewers_cells) {
+TEST(RoundTrip, AnsiFormsReadByATerminalEmulatorShowTheViewersCells) {
   const std::string python = python_with_pyte();
   if (python.empty()) GTEST_SKIP() << "needs python3 with pyte (Debian's python3-pyte)";
   const std::string fixture = testing::conversion_fixture();
@@ -229,7 +229,7 @@ screen_rows padded(screen_rows rows) {
   return rows;
 }
 
-TEST(RoundTrip, pipe_and_ctrl_a_codes_decoded_from_their_syntax_show_the_viewers_cells) {
+TEST(RoundTrip, PipeAndCtrlACodesDecodedFromTheirSyntaxShowTheViewersCells) {
   const std::string fixture = testing::conversion_fixture();
   const display_document document = parse_display_file(fixture);
   expect_same_cells(viewer_cells(fixture, true, false),
@@ -238,7 +238,7 @@ TEST(RoundTrip, pipe_and_ctrl_a_codes_decoded_from_their_syntax_show_the_viewers
                     padded(decode_ctrl_a_codes(convert_display_file(document, conversion_format::ctrl_a))), "ctrla");
 }
 
-TEST(RoundTrip, pcb_form_reads_back_as_the_same_cells) {
+TEST(RoundTrip, PcbFormReadsBackAsTheSameCells) {
   const std::string fixture = testing::conversion_fixture();
   const std::string pcb = convert_display_file(parse_display_file(fixture), conversion_format::pcb);
   EXPECT_EQ(viewer_cells(pcb, false, false), viewer_cells(fixture, false, false));

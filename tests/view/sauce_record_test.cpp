@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(SauceRecord, a_written_record_reads_back_field_by_field) {
+TEST(SauceRecord, AWrittenRecordReadsBackFieldByField) {
   sauce_record written;
   written.title = "Internet mail statistics \x84";
   written.author = "Sysop";
@@ -51,7 +51,7 @@ TEST(SauceRecord, a_written_record_reads_back_field_by_field) {
   EXPECT_EQ(file.substr(8 + 106, 22), std::string(22, '\0'));
 }
 
-TEST(SauceRecord, texts_longer_than_their_field_are_cut) {
+TEST(SauceRecord, TextsLongerThanTheirFieldAreCut) {
   sauce_record written;
   written.title = std::string(40, 't');
   const auto read = find_sauce_record(sauce_record_bytes(written));
@@ -83,7 +83,7 @@ std::string other_tools_file() {
   return "@X1Fwide text\r\n\x1A"s + comments + record;
 }
 
-TEST(SauceRecord, a_record_built_byte_by_byte_reads_correctly) {
+TEST(SauceRecord, ARecordBuiltByteByByteReadsCorrectly) {
   const std::string file = other_tools_file();
   const auto read = find_sauce_record(file);
   ASSERT_TRUE(read);
@@ -106,7 +106,7 @@ TEST(SauceRecord, a_record_built_byte_by_byte_reads_correctly) {
             "Type: ANSI (data type 1, file type 1)\nSize: 4660 bytes\nWidth: 132\nLines: 50\nIce colours: yes\n");
 }
 
-TEST(SauceRecord, the_viewer_takes_width_and_ice_colours_from_it) {
+TEST(SauceRecord, TheViewerTakesWidthAndIceColoursFromIt) {
   const display_document document = parse_display_file(other_tools_file());
   EXPECT_EQ(document.columns, 132);
   EXPECT_TRUE(document.ice);
@@ -121,7 +121,7 @@ TEST(SauceRecord, the_viewer_takes_width_and_ice_colours_from_it) {
             std::string(40, 'x') + "\n" + std::string(10, 'x') + "\n");
 }
 
-TEST(SauceRecord, files_without_one) {
+TEST(SauceRecord, FilesWithoutOne) {
   for (const std::string& file : {""s, "SAUCE00"s, std::string(200, 'a'), "SAUCE01" + std::string(121, ' ')}) {
     EXPECT_FALSE(find_sauce_record(file)) << file.size();
     EXPECT_EQ(sauce_block_offset(file), file.size());

@@ -22,7 +22,7 @@ using tervalis::testing::write_file;
 
 const std::string viewer = TERVALIS_VIEW_BINARY;
 
-TEST(ViewerProgram, writes_html_and_text) {
+TEST(ViewerProgram, WritesHtmlAndText) {
   temporary_folder folder;
   write_file(folder.file("Tervalis.PCB"), testing::small_report());
 
@@ -39,7 +39,7 @@ TEST(ViewerProgram, writes_html_and_text) {
   EXPECT_EQ(text.output.find('@'), std::string::npos);
 }
 
-TEST(ViewerProgram, writes_text_when_output_is_not_a_terminal) {
+TEST(ViewerProgram, WritesTextWhenOutputIsNotATerminal) {
   temporary_folder folder;
   write_file(folder.file("r.pcb"), "@X3E\xC9@X07 x\r\n");
   const run_result shown = run_program(viewer, {"r.pcb"}, folder.path());
@@ -47,14 +47,14 @@ TEST(ViewerProgram, writes_text_when_output_is_not_a_terminal) {
   EXPECT_EQ(shown.output, "╔ x\n");
 }
 
-TEST(ViewerProgram, reads_standard_input_for_a_dash) {
+TEST(ViewerProgram, ReadsStandardInputForADash) {
   temporary_folder folder;
   const run_result shown = run_program(viewer, {"--text", "-"}, folder.path());  // /dev/null
   EXPECT_EQ(shown.exit_status, 0) << shown.errors;
   EXPECT_EQ(shown.output, "");
 }
 
-TEST(ViewerProgram, unreadable_file_is_exit_status_1_with_a_message) {
+TEST(ViewerProgram, UnreadableFileIsExitStatus1WithAMessage) {
   temporary_folder folder;
   for (const char* name : {"missing.pcb", "."}) {
     const run_result shown = run_program(viewer, {"--html", name}, folder.path());
@@ -72,7 +72,7 @@ struct usage_case {
   std::string problem;
 };
 
-TEST(ViewerProgram, unusable_command_line_is_one_line_and_a_hint_with_exit_status_2) {
+TEST(ViewerProgram, UnusableCommandLineIsOneLineAndAHintWithExitStatus2) {
   temporary_folder folder;
   const usage_case cases[] = {
       {{}, "no file named"},
@@ -95,7 +95,7 @@ TEST(ViewerProgram, unusable_command_line_is_one_line_and_a_hint_with_exit_statu
   }
 }
 
-TEST(ViewerProgram, help_and_version) {
+TEST(ViewerProgram, HelpAndVersion) {
   temporary_folder folder;
   for (const char* option : {"--help", "-h"}) {
     const run_result help = run_program(viewer, {option}, folder.path());
@@ -113,7 +113,7 @@ long entries_in(const std::string& folder) {
   return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
 }
 
-TEST(ViewerProgram, converts_to_standard_output_or_replaces_the_output_file) {
+TEST(ViewerProgram, ConvertsToStandardOutputOrReplacesTheOutputFile) {
   temporary_folder folder;
   write_file(folder.file("r.pcb"), "@X0Ca@X07\r\n");
   const run_result piped = run_program(viewer, {"--to", "ansi", "r.pcb"}, folder.path());
@@ -140,7 +140,7 @@ TEST(ViewerProgram, converts_to_standard_output_or_replaces_the_output_file) {
   EXPECT_EQ(entries_in(folder.path()), 3);
 }
 
-TEST(ViewerProgram, an_output_that_cannot_be_written_leaves_the_old_file) {
+TEST(ViewerProgram, AnOutputThatCannotBeWrittenLeavesTheOldFile) {
   temporary_folder folder;
   write_file(folder.file("r.pcb"), "a\r\n");
   const run_result missing = run_program(viewer, {"--to", "text", "-o", "no/such/out.txt", "r.pcb"}, folder.path());
@@ -156,7 +156,7 @@ TEST(ViewerProgram, an_output_that_cannot_be_written_leaves_the_old_file) {
   EXPECT_EQ(entries_in(folder.path()), 2);
 }
 
-TEST(ViewerProgram, check_lists_findings_with_exit_status_1) {
+TEST(ViewerProgram, CheckListsFindingsWithExitStatus1) {
   temporary_folder folder;
   write_file(folder.file("clean.pcb"), testing::small_report());
   write_file(folder.file("bad.pcb"), "@X0cx\r\nfine\r\n@XZZ\n");
@@ -171,7 +171,7 @@ TEST(ViewerProgram, check_lists_findings_with_exit_status_1) {
             "bad.pcb:3:5: line ends with LF alone, not CR LF (1 line)\n");
 }
 
-TEST(ViewerProgram, sauce_record_written_and_shown_by_info) {
+TEST(ViewerProgram, SauceRecordWrittenAndShownByInfo) {
   temporary_folder folder;
   write_file(folder.file("r.pcb"), testing::small_report());
   const run_result written = run_program(
@@ -209,7 +209,7 @@ struct colour_case {
   bool coloured;
 };
 
-TEST(ViewerProgram, color_option_and_environment_decide_the_terminal_colours) {
+TEST(ViewerProgram, ColorOptionAndEnvironmentDecideTheTerminalColours) {
   temporary_folder folder;
   write_file(folder.file("r.pcb"), "@X0Ca\r\n");
   const colour_case cases[] = {

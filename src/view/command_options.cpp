@@ -15,7 +15,8 @@ namespace {
 bool any_format(const conversion_format_entry&) { return true; }
 bool takes_sauce(const conversion_format_entry& entry) { return entry.takes_sauce; }
 
-std::string quoted(std::string_view text) { return "'" + escaped_for_message(text) + "'"; }
+// Appended rather than "'" + text: GCC 12 warns falsely (-Wrestrict) on that form.
+std::string quoted(std::string_view text) { return std::string(1, '\'').append(escaped_for_message(text)).append("'"); }
 
 // A SAUCE text as code page 437, or a problem.
 std::string sauce_text(std::string_view option, std::string_view utf8, std::size_t size, std::string& problem) {

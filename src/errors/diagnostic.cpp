@@ -54,7 +54,9 @@ std::string absolute_path(const std::string& path, std::string_view current_dire
 std::string describe_file(const error_context& context, std::string_view current_directory) {
   if (context.role.empty() && context.name_as_written.empty()) return "";
   std::string text = context.role.empty() ? "file" : context.role;
-  text += " " + quoted_name(context.name_as_written);
+  // Appended rather than " " + quoted: GCC 12 warns falsely (-Wrestrict) on that form.
+  text += ' ';
+  text += quoted_name(context.name_as_written);
   std::string details;
   if (context.configuration_line != 0) details = "configuration line " + std::to_string(context.configuration_line);
   // Where a missing file was looked for is always told: run from another

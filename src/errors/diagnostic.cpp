@@ -54,7 +54,7 @@ std::string absolute_path(const std::string& path, std::string_view current_dire
 std::string describe_file(const error_context& context, std::string_view current_directory) {
   if (context.role.empty() && context.name_as_written.empty()) return "";
   std::string text = context.role.empty() ? "file" : context.role;
-  // Appended rather than " " + quoted: GCC 12 warns falsely (-Wrestrict) on that form.
+  // Appended rather than " " + quoted_name: GCC 12 warns falsely (-Wrestrict) on that form.
   text += ' ';
   text += quoted_name(context.name_as_written);
   std::string details;

@@ -50,6 +50,8 @@ void held_locks::let_go(const file_identity& identity) {
   const auto lock =
       std::find_if(held_.begin(), held_.end(), [&](const held& each) { return each.identity == identity; });
   if (lock == held_.end()) return;
+  // Unlocked first: another descriptor of the same opening may still be open.
+  system_calls::lock_file(lock->descriptor, LOCK_UN);
   system_calls::close_file(lock->descriptor);
   held_.erase(lock);
 }

@@ -232,6 +232,11 @@ ssize_t read_link(const char* path, char* buffer, size_t size) {
   return ::readlink(path, buffer, size);
 }
 
+int check_access(const char* path, int mode) {
+  if (fault_now()) return -1;
+  return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
+}
+
 int remove_file(const char* path) {
   if (fault_now()) return -1;
   return ::unlink(path);

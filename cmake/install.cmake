@@ -92,16 +92,17 @@ last mail run.
 tervalis-view shows such a display file as callers see it: in colour on a
 terminal, as a standalone HTML page, as plain text or as a PNG picture of
 the VGA text screen.")
-# The programs need the C and C++ run-time libraries, and tervalis-view
-# libansilove when --png is built in; let the package tools name the
-# versions when they are there.
+# The programs need the C and C++ run-time libraries; let the package tools
+# name the versions when they are there. tervalis-view loads libansilove
+# only for --png, so the library scan does not see it: the package
+# recommends it itself.
 find_program(TERVALIS_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TERVALIS_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
-  if(TERVALIS_ANSILOVE_INCLUDE_DIR AND TERVALIS_ANSILOVE_LIBRARY)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libansilove1")
-  endif()
+endif()
+if(TERVALIS_ANSILOVE_INCLUDE_DIR AND TERVALIS_ANSILOVE_LIBRARY)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libansilove1")
 endif()
 include(CPack)

@@ -36,9 +36,6 @@ struct output_target {
   };
   std::string path;  // the final name, where the file is written
   kind what = kind::absent;
-  unsigned mode = 0;  // permission bits of an existing file
-  unsigned owner = 0;
-  unsigned group = 0;
 };
 
 // Follows `path` to the file it names; false with errno set when a link
@@ -46,10 +43,7 @@ struct output_target {
 bool find_output_target(const std::string& path, output_target& target);
 
 // Writes `bytes` to `target` (not a refused kind) as readers must see it:
-// - absent or regular: to a new file beside it (the same folder, named
-//   after it + ".tmp" + the process number), then renamed onto it, so that
-//   no reader ever sees part of it; a file it replaces keeps its
-//   permissions, and its owner and group when run as root;
+// - absent or regular: by replace_file;
 // - a file with several hard links: rewritten in place and cut to the new
 //   length, so that every name of it sees the new text;
 // - a character device or a FIFO: written in place (a FIFO waits for a
@@ -58,6 +52,48 @@ bool find_output_target(const std::string& path, output_target& target);
 // replaced one is as it was (a file written in place may hold part of the
 // new text).
 bool write_output_target(const output_target& target, std::string_view bytes);
+
+// Writes `bytes` to a new file beside `path` (same folder, named `path`
+// + ".tmp" + the process number) and renames it to `path`, so that no reader
+// ever sees part of it; a file it replaces keeps its permissions, and its
+// owner and group when run as root. False with errno set when a step fails;
+// the new file is then removed and `path` is as it was.
+bool replace_file(const std::string& path, std::string_view bytes);
+
+// The same for a file written piece by piece, so that a large one needs no
+// more memory than a buffer: the new file beside `path` is made at open(),
+// filled by write(), emptied again by start_over() and renamed into place by
+// commit(). Each returns false with errno set once a step has failed (and
+// every later step then fails with the same errno). A new file that is not
+// committed is removed when the object goes.
+class replacing_file {
+ public:
+  explicit replacing_file(std::string path);
+  ~replacing_file();
+  replacing_file(const replacing_file&) = delete;
+  replacing_file& operator=(const replacing_file&) = delete;
+
+  bool open();
+  bool write(std::string_view bytes);
+  bool start_over();
+  bool commit();
+
+  const std::string& path() const { return path_; }
+  // The errno of the first failed step; 0 while none failed.
+  int failure() const { return failure_; }
+
+ private:
+  bool failed();
+  bool refused() const;
+  bool flush();
+
+  std::string path_;
+  std::string temporary_;
+  int descriptor_ = -1;
+  std::string buffer_;
+  int failure_ = 0;
+  bool committed_ = false;
+};
 
 }  // namespace tervalis
 

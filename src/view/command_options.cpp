@@ -105,6 +105,10 @@ class option_reader {
       if (const auto name = value_of("--png", argument)) read_picture(*name);
     } else if (argument == "-o" || is_option(argument, "--output")) {
       if (const auto name = value_of(argument == "-o" ? "-o" : "--output", argument)) read_output(*name);
+    } else if (is_option(argument, "--chart")) {
+      if (const auto name = value_of("--chart", argument)) read_chart(*name);
+    } else if (is_option(argument, "--page-title")) {
+      if (const auto title = value_of("--page-title", argument)) options_.page_title = *title;
     } else if (is_option(argument, "--title")) {
       read_sauce_text("--title", argument, sauce_title_size, options_.title);
     } else if (is_option(argument, "--author")) {
@@ -144,6 +148,11 @@ class option_reader {
     options_.png_file = name;
   }
 
+  void read_chart(const std::string& name) {
+    if (name.empty()) fail("--chart needs a file name");
+    options_.chart_file = name;
+  }
+
   void read_output(const std::string& name) {
     if (name.empty()) fail("-o needs a file name");
     options_.output_file = name;
@@ -163,6 +172,9 @@ class option_reader {
     const bool converting = options_.form == output_form::converted;
     const bool writes_a_file = converting || options_.form == output_form::html || options_.form == output_form::text;
     if (!options_.output_file.empty() && !writes_a_file) fail("-o is for --to, --html and --text");
+    if ((!options_.chart_file.empty() || options_.page_title) && options_.form != output_form::html) {
+      fail("--chart and --page-title are for --html");
+    }
     const conversion_format_entry& format = conversion_format_details(options_.conversion);
     if (options_.sauce && !(converting && format.takes_sauce)) {
       fail("--sauce, --title, --author and --group are for --to " + conversion_format_names(takes_sauce, " and "));
@@ -204,6 +216,8 @@ std::string usage_text() {
              "colour when standard output is a terminal, else written as text.\n"
              "  --color=WHEN      colours on the terminal: auto (the default), always, never\n"
              "  --html            write one standalone HTML page\n"
+             "  --chart JSON      below the report, charts of its run from tervalis --json\n"
+             "  --page-title T    the page's <title> (the file's name without it)\n"
              "  --text            write the visible text alone (UTF-8)\n"
              "  --to FORMAT       convert: ") +
          conversion_format_names(any_format, " or ") +

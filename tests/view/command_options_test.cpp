@@ -25,6 +25,7 @@ TEST(ReadCommandOptions, AcceptsFormsIceAndOneFile) {
       {{"--ice", "--html", "-"}, output_form::html, true, "-", true},
       {{"--", "--html"}, output_form::automatic, false, "--html", true},
       {{"--html", "--html", "r"}, output_form::html, false, "r", true},
+      {{"--html", "--chart", "run.json", "--page-title", "T", "r"}, output_form::html, false, "r", true},
       {{"--check", "r"}, output_form::check, false, "r", true},
       {{"--info", "r"}, output_form::info, false, "r", true},
       {{"--to", "pipe", "r"}, output_form::converted, false, "r", true},
@@ -91,6 +92,10 @@ TEST(ReadCommandOptions, NamesTheFirstProblemInOneLine) {
       {{"--to", "ansi", "-o"}, "option -o needs a value"},
       {{"--to", "ansi", "-o", "", "r"}, "-o needs a file name"},
       {{"--unknown\x1b[1m", "r"}, "unknown option '--unknown\\033[1m'"},
+      {{"--html", "--to", "pcb", "r"}, "--html, --text, --to, --png, --check and --info exclude each other"},
+      {{"--chart", "run.json", "r"}, "--chart and --page-title are for --html"},
+      {{"--to", "pcb", "--page-title", "T", "r"}, "--chart and --page-title are for --html"},
+      {{"--html", "--chart", "", "r"}, "--chart needs a file name"},
   };
   for (const problem_case& example : cases) {
     EXPECT_EQ(read_command_options(example.arguments).problem, example.problem)

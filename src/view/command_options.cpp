@@ -59,6 +59,14 @@ class option_reader {
     options_.form = form;
   }
 
+  // A choice that a second mention would silently override is refused.
+  void once(std::string_view name) {
+    if (std::find(given_.begin(), given_.end(), name) != given_.end()) {
+      fail(std::string(name) + " given more than once");
+    }
+    given_.emplace_back(name);
+  }
+
   // The value of an option that takes one: after "=" in the same argument,
   // else the next argument.
   std::optional<std::string> value_of(std::string_view name, std::string_view argument) {
@@ -80,8 +88,10 @@ class option_reader {
     } else if (argument == "--") {
       files_only_ = true;
     } else if (argument == "--html") {
+      once("--html");
       choose_form(output_form::html);
     } else if (argument == "--text") {
+      once("--text");
       choose_form(output_form::text);
     } else if (argument == "--check") {
       choose_form(output_form::check);
@@ -96,18 +106,25 @@ class option_reader {
     } else if (argument == "--version") {
       options_.version = true;
     } else if (argument == "--color") {
+      once("--color");
       options_.colours = colour_choice::always;
     } else if (is_option(argument, "--color")) {
+      once("--color");
       read_colour_choice(argument.substr(8));
     } else if (is_option(argument, "--to")) {
+      once("--to");
       if (const auto name = value_of("--to", argument)) read_format(*name);
     } else if (is_option(argument, "--png")) {
+      once("--png");
       if (const auto name = value_of("--png", argument)) read_picture(*name);
     } else if (argument == "-o" || is_option(argument, "--output")) {
+      once("-o");
       if (const auto name = value_of(argument == "-o" ? "-o" : "--output", argument)) read_output(*name);
     } else if (is_option(argument, "--chart")) {
+      once("--chart");
       if (const auto name = value_of("--chart", argument)) read_chart(*name);
     } else if (is_option(argument, "--page-title")) {
+      once("--page-title");
       if (const auto title = value_of("--page-title", argument)) options_.page_title = *title;
     } else if (is_option(argument, "--title")) {
       read_sauce_text("--title", argument, sauce_title_size, options_.title);
@@ -189,6 +206,7 @@ class option_reader {
   command_options options_;
   bool files_only_ = false;
   int files_ = 0;
+  std::vector<std::string_view> given_;
 };
 
 }  // namespace

@@ -9,7 +9,8 @@
 //   tervalis-view --check FILE        tervalis-view --info FILE
 //
 // FILE "-" reads standard input. Options that take a value accept it as the
-// next argument or after "=". `problem` names the first fault of an unusable
+// next argument or after "=". An output form, --to, --png, -o, --color,
+// --chart and --page-title may each be given once. `problem` names the first fault of an unusable
 // command line in one line, with what the user typed escaped.
 #ifndef TERVALIS_VIEW_COMMAND_OPTIONS_H
 #define TERVALIS_VIEW_COMMAND_OPTIONS_H

@@ -1,5 +1,6 @@
 # Installing and the Debian package: the two programs in bin/, their man
-# pages in section 1, the systemd units (not enabled), bash completion, and
+# pages in section 1, the systemd units (not enabled), bash completion, the
+# JSON Schema of the --json file in the data folder, and
 # under the documentation folder the examples, the copyright and the
 # changelog. Laid out as Debian's policy and lintian want a package.
 
@@ -62,6 +63,8 @@ install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/systemd/tervalis@.service
               packaging/systemd/tervalis@.path packaging/systemd/tervalis@.timer
         DESTINATION lib/systemd/system)
+# The JSON Schema of the --json file, for the programs that read it.
+install(FILES packaging/schema/report.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/tervalis)
 # bash-completion loads a command's completion from the file of its name.
 install(FILES packaging/bash-completion/tervalis packaging/bash-completion/tervalis-view
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

@@ -88,6 +88,32 @@ bool chart_additions(const tervalis::view::command_options& options, std::string
   return true;
 }
 
+// Why an output cannot go to a target of this kind, or nullptr.
+const char* refusal_reason(tervalis::output_target::kind what) {
+  using kind = tervalis::output_target::kind;
+  switch (what) {
+    case kind::directory:
+      return "it is a directory";
+    case kind::socket:
+      return "it is a socket";
+    case kind::block_device:
+      return "it is a block device";
+    default:
+      return nullptr;
+  }
+}
+
+// The output written to the file `name` (-o or --png), links followed.
+int write_output_file(const std::string& name, const std::string& output) {
+  using namespace tervalis;
+  const std::string shown = view::escaped_for_message(name);
+  output_target target;
+  if (!find_output_target(name, target)) return complain("cannot write " + shown + ": " + std::strerror(errno));
+  if (const char* reason = refusal_reason(target.what)) return complain("cannot write " + shown + ": " + reason);
+  if (!write_output_target(target, output)) return complain("cannot write " + shown + ": " + std::strerror(errno));
+  return exit_shown;
+}
+
 }  // namespace
 
 int main(int argument_count, char** arguments) {
@@ -138,21 +164,13 @@ int main(int argument_count, char** arguments) {
         return complain(error.what());
       }
       if (options.png_file == "-") break;
-      if (!replace_file(options.png_file, output)) {
-        return complain("cannot write " + escaped_for_message(options.png_file) + ": " + std::strerror(errno));
-      }
-      return exit_shown;
+      return write_output_file(options.png_file, output);
     }
     default: {
       page_additions additions;
       if (!options.chart_file.empty() && !chart_additions(options, bytes, shown_name, additions)) return exit_failed;
       output = written_output(options, bytes, read_system_clock(), additions);
-      if (!options.output_file.empty()) {
-        if (!replace_file(options.output_file, output)) {
-          return complain("cannot write " + escaped_for_message(options.output_file) + ": " + std::strerror(errno));
-        }
-        return exit_shown;
-      }
+      if (!options.output_file.empty()) return write_output_file(options.output_file, output);
     }
   }
   if (!write_all(standard_output, output)) {

@@ -21,6 +21,8 @@
 #include "view/command_options.h"
 #include "view/display_check.h"
 #include "view/display_file.h"
+#include "view/json_value.h"
+#include "view/mail_run_chart.h"
 #include "view/message_text.h"
 #include "view/output_forms.h"
 #include "view/png_picture.h"
@@ -74,6 +76,41 @@ tervalis::read_lock_wait report_lock_wait(const std::string& shown_name) {
         process.c_str(), shown_name.c_str(), seconds_of(tervalis::run_lock_wait));
   };
   return wait;
+}
+
+// The charts for --chart, from the run's JSON, which must be of the run
+// that wrote the report; false (and the reason told) when they cannot be.
+bool chart_additions(const tervalis::view::command_options& options, std::string_view report,
+                     const std::string& shown_name, tervalis::view::page_additions& additions) {
+  using namespace tervalis;
+  using namespace tervalis::view;
+  const std::string json_name = escaped_for_message(options.chart_file);
+  std::string json;
+  if (!read_whole_file(options.chart_file, json)) {
+    complain("cannot read " + json_name + ": " + std::strerror(errno));
+    return false;
+  }
+  chart_figures figures;
+  try {
+    figures = chart_figures_from(parse_json(json));
+  } catch (const std::runtime_error& error) {  // json_error, chart_error
+    complain(json_name + ": " + error.what());
+    return false;
+  }
+  const auto report_run = report_run_time(report);
+  if (!report_run) {
+    complain(shown_name + " has no title line with the date and time of its run to match " + json_name + " against");
+    return false;
+  }
+  if (report_run->first != figures.run_date || report_run->second != figures.run_time) {
+    complain(json_name + " is of the run of " + escaped_for_message(figures.run_date) + " at " +
+             escaped_for_message(figures.run_time) + ", " + shown_name + " of the run of " +
+             escaped_for_message(report_run->first) + " at " + escaped_for_message(report_run->second));
+    return false;
+  }
+  additions.style = chart_style();
+  additions.below = chart_section(figures);
+  return true;
 }
 
 // Why an output cannot go to a target of this kind, or nullptr.
@@ -158,9 +195,12 @@ int main(int argument_count, char** arguments) {
       if (options.png_file == "-") break;
       return write_output_file(options.png_file, output);
     }
-    default:
-      output = written_output(options, bytes, read_system_clock());
+    default: {
+      page_additions additions;
+      if (!options.chart_file.empty() && !chart_additions(options, bytes, shown_name, additions)) return exit_failed;
+      output = written_output(options, bytes, read_system_clock(), additions);
       if (!options.output_file.empty()) return write_output_file(options.output_file, output);
+    }
   }
   if (!write_all(standard_output, output)) {
     return complain(std::string("cannot write the output: ") + std::strerror(errno));

@@ -275,24 +275,34 @@ bool channel_table::at_end(int number) {
   return reading(number, [](channel& file) { return end_test(file); });
 }
 
-void channel_table::write_line(int number, std::string_view text) {
-  channel& file = open_channel(channels_, number);
-  if (file.mode == open_mode::reading) raise_error(bad_file_mode, "the file is open for reading");
-  auto put = [&](std::string_view bytes) {
-    while (!bytes.empty()) {
-      std::size_t count = std::min(bytes.size(), file.output.size() - file.output_fill);
-      std::memcpy(file.output.data() + file.output_fill, bytes.data(), count);
-      file.output_fill += count;
-      bytes.remove_prefix(count);
-      if (file.output_fill == file.output.size()) {
-        if (const write_failure failure = write_out(channels_, file); failure.number != 0) {
-          raise_write_failure(failure, file, number);
-        }
+// Into the 512-byte buffer, written out each time it fills.
+void channel_table::put(int number, channel& file, std::string_view bytes) {
+  // Most pieces fit in what is left of the buffer.
+  if (bytes.size() < file.output.size() - file.output_fill) {
+    std::memcpy(file.output.data() + file.output_fill, bytes.data(), bytes.size());
+    file.output_fill += bytes.size();
+    return;
+  }
+  while (!bytes.empty()) {
+    std::size_t count = std::min(bytes.size(), file.output.size() - file.output_fill);
+    std::memcpy(file.output.data() + file.output_fill, bytes.data(), count);
+    file.output_fill += count;
+    bytes.remove_prefix(count);
+    if (file.output_fill == file.output.size()) {
+      if (const write_failure failure = write_out(channels_, file); failure.number != 0) {
+        raise_write_failure(failure, file, number);
       }
     }
-  };
-  put(text);
-  put("\r\n");
+  }
+}
+
+void channel_table::write_line(int number, std::string_view text) { write_line(number, std::span(&text, 1)); }
+
+void channel_table::write_line(int number, std::span<const std::string_view> pieces) {
+  channel& file = open_channel(channels_, number);
+  if (file.mode == open_mode::reading) raise_error(bad_file_mode, "the file is open for reading");
+  for (const std::string_view piece : pieces) put(number, file, piece);
+  put(number, file, "\r\n");
 }
 
 bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }

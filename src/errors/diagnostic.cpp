@@ -56,7 +56,9 @@ bool nothing_found(int system_error) { return system_error == ENOENT || system_e
 std::string describe_file(const error_context& context, std::string_view current_directory) {
   if (context.role.empty() && context.name_as_written.empty()) return "";
   std::string text = context.role.empty() ? "file" : context.role;
-  text += " " + quoted(context.name_as_written);
+  // Appended rather than " " + quoted: GCC 12 warns falsely (-Wrestrict) on that form.
+  text += ' ';
+  text += quoted(context.name_as_written);
   std::string details;
   if (context.configuration_line != 0) details = "configuration line " + std::to_string(context.configuration_line);
   if (!context.resolved_path.empty() && !same_as_written(context.name_as_written, context.resolved_path)) {

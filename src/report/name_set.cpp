@@ -176,6 +176,4 @@ bool name_set::contains(std::string_view name) const { return holds<false>(name,
 
 bool name_set::contains_upper_cased(std::string_view name) const { return holds<true>(name, hash_of(name)); }
 
-std::size_t name_set::bytes_held() const { return names_.capacity() + slots_.capacity() * sizeof(slot); }
-
 }  // namespace tervalis

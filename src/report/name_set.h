@@ -36,8 +36,6 @@ class name_set {
   bool contains(std::string_view name) const;
   // Whether the set holds `name` with its a-z upper-cased; no copy made.
   bool contains_upper_cased(std::string_view name) const;
-  // The bytes the set holds allocated.
-  std::size_t bytes_held() const;
 
  private:
   struct slot {

@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::string_view format_names = "ansi, utf8ansi, pipe, ctrla, pcb or text";
 
-std::string quoted(std::string_view text) { return "'" + escaped_for_message(text) + "'"; }
+// Appended rather than "'" + text: GCC 12 warns falsely (-Wrestrict) on that form.
+std::string quoted(std::string_view text) { return std::string(1, '\'').append(escaped_for_message(text)).append("'"); }
 
 // A SAUCE text as code page 437, or a problem.
 std::string sauce_text(std::string_view option, std::string_view utf8, std::size_t size, std::string& problem) {

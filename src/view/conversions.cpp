@@ -22,6 +22,10 @@ struct format_rules {
 
 bool alphanumeric(char byte) { return std::isalnum(static_cast<unsigned char>(byte)) != 0; }
 
+// Whether a "|" followed by `next` starts a code on some pipe-code board:
+// a colour ("|12", "|UN") or a cursor move ("|[X05").
+bool starts_pipe_code(char next) { return alphanumeric(next) || next == '['; }
+
 void append_code_page_437(std::string& out, std::string_view text, display_colours) {
   for (const char byte : text) out += is_terminal_control(byte) ? ' ' : byte;
 }
@@ -59,7 +63,7 @@ void set_pipe_colours(std::string& out, const std::optional<display_colours>& wr
 void append_pipe_text(std::string& out, std::string_view text, display_colours colours) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     append_code_page_437(out, text.substr(at, 1), colours);
-    if (text[at] == '|' && at + 1 < text.size() && alphanumeric(text[at + 1])) {
+    if (text[at] == '|' && at + 1 < text.size() && starts_pipe_code(text[at + 1])) {
       append_pipe_code(out, colours.foreground);
     }
   }
@@ -107,7 +111,7 @@ void set_pcb_colours(std::string& out, const std::optional<display_colours>&, di
 
 void append_pcb_text(std::string& out, std::string_view text, display_colours colours) {
   for (std::size_t at = 0; at < text.size(); ++at) {
-    out += text[at];
+    out += is_terminal_control(text[at]) ? ' ' : text[at];
     if (text[at] == '@' && at + 1 < text.size() && (text[at + 1] == 'X' || text[at + 1] == 'x')) {
       append_pcb_code(out, colours);
     }
@@ -137,7 +141,8 @@ format_rules rules_for(conversion_format format) {
 }  // namespace
 
 bool is_terminal_control(char byte) {
-  return byte == '\0' || byte == '\a' || byte == '\b' || byte == '\t' || byte == '\r' || byte == '\x1b';
+  const auto code = static_cast<unsigned char>(byte);
+  return code < 0x20 || code == 0x7F;
 }
 
 std::optional<conversion_format> conversion_format_named(std::string_view name) {

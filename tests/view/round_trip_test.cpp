@@ -241,7 +241,7 @@ TEST(RoundTrip, PipeAndCtrlACodesDecodedFromTheirSyntaxShowTheViewersCells) {
 TEST(RoundTrip, PcbFormReadsBackAsTheSameCells) {
   const std::string fixture = testing::conversion_fixture();
   const std::string pcb = convert_display_file(parse_display_file(fixture), conversion_format::pcb);
-  EXPECT_EQ(viewer_cells(pcb, false, false), viewer_cells(fixture, false, false));
+  EXPECT_EQ(viewer_cells(pcb, false, false), viewer_cells(fixture, true, false));
   EXPECT_EQ(pcb.find("@Xa"), std::string::npos);
   EXPECT_EQ(pcb.find("@X00"), std::string::npos);
   EXPECT_EQ(pcb.find("@XFF"), std::string::npos);

@@ -277,7 +277,9 @@ bool channel_table::at_end(int number) {
 
 // Into the 512-byte buffer, written out each time it fills.
 void channel_table::put(int number, channel& file, std::string_view bytes) {
-  // Most pieces fit in what is left of the buffer.
+  // Most pieces fit in what is left of the buffer. An empty view may hold
+  // no address, which memcpy must not get.
+  if (bytes.empty()) return;
   if (bytes.size() < file.output.size() - file.output_fill) {
     std::memcpy(file.output.data() + file.output_fill, bytes.data(), bytes.size());
     file.output_fill += bytes.size();

@@ -162,6 +162,7 @@ void build_mail_run_row(const mail_run_line& fields, std::string& row) {
   row.resize(joined_length(pieces));
   char* at = row.data();
   for (const std::string_view piece : pieces) {
+    if (piece.empty()) continue;  // it may hold no address
     std::memcpy(at, piece.data(), piece.size());
     at += piece.size();
   }

@@ -27,7 +27,11 @@ std::uint64_t upper_cased_word(std::uint64_t word) {
 // Up to eight bytes from `bytes`, the missing ones zero.
 std::uint64_t word_at(const char* bytes, std::size_t count) {
   std::uint64_t word = 0;
-  std::memcpy(&word, bytes, std::min<std::size_t>(count, 8));
+  if (count >= 8) {
+    std::memcpy(&word, bytes, 8);
+  } else {
+    for (std::size_t at = 0; at < count; ++at) word |= std::uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
+  }
   return word;
 }
 
@@ -75,6 +79,8 @@ void name_set::clear() {
   // Given back, not just emptied: a list loaded again may be far smaller.
   std::string().swap(names_);
   std::vector<slot>().swap(slots_);
+  pending_count_ = 0;
+  oldest_pending_ = 0;
   count_ = 0;
   expected_bytes_ = 0;
   sized_from_expectation_ = false;
@@ -97,7 +103,7 @@ std::string_view name_set::name_at(std::uint32_t offset) const {
   return std::string_view(at, length);
 }
 
-void name_set::move_to_slots(std::size_t slot_count) {
+void name_set::move_to_slots(std::size_t slot_count) const {
   std::vector<slot> moved(slot_count);
   for (const slot& held : slots_) {
     if (held.offset == 0) continue;
@@ -108,7 +114,7 @@ void name_set::move_to_slots(std::size_t slot_count) {
   slots_.swap(moved);
 }
 
-void name_set::make_room_for_one_more() {
+void name_set::make_room_for_one_more() const {
   // At most three quarters of the slots in use keeps the probes short.
   if ((count_ + 1) * 4 <= slots_.size() * 3) return;
   std::size_t slot_count = std::max(slots_.size() * 2, first_slot_count);
@@ -128,6 +134,7 @@ void name_set::make_room_for_one_more() {
 
 template <bool upper_cased>
 bool name_set::holds(std::string_view name, std::uint32_t hash) const {
+  place_pending();
   const std::size_t slot_count = slots_.size();
   if (slot_count == 0) return false;
   for (std::size_t position = first_slot(hash, slot_count);; position = following(position, slot_count)) {
@@ -139,14 +146,31 @@ bool name_set::holds(std::string_view name, std::uint32_t hash) const {
   }
 }
 
+// Takes a slot for the name, unless the same bytes hold one already (its
+// own bytes then stay unused).
+void name_set::place(slot name) const {
+  make_room_for_one_more();
+  const std::size_t slot_count = slots_.size();
+  const std::string_view bytes = name_at(name.offset);
+  std::size_t position = first_slot(name.hash, slot_count);
+  for (; slots_[position].offset != 0; position = following(position, slot_count)) {
+    const slot& taken = slots_[position];
+    if (taken.hash == name.hash && name_at(taken.offset) == bytes) return;
+  }
+  slots_[position] = name;
+  ++count_;
+}
+
+void name_set::place_pending() const {
+  for (std::size_t index = 0; index < pending_count_; ++index) place(pending_[index]);
+  pending_count_ = 0;
+  oldest_pending_ = 0;
+}
+
 template <bool upper_cased>
 void name_set::add(std::string_view name) {
   const std::size_t length_bytes = name.size() < long_name_mark ? 1 : 1 + sizeof(std::uint32_t);
   if (names_.size() + length_bytes + name.size() > largest_offset) raise_error(out_of_string_space);
-  const std::uint32_t hash = hash_of(name);
-  if (holds<upper_cased>(name, hash)) return;
-  make_room_for_one_more();
-
   const auto offset = static_cast<std::uint32_t>(names_.size() + 1);
   if (length_bytes == 1) {
     names_.push_back(static_cast<char>(name.size()));
@@ -158,14 +182,26 @@ void name_set::add(std::string_view name) {
   const std::size_t start = names_.size();
   names_.append(name);
   if constexpr (upper_cased) {
-    for (std::size_t at = start; at < names_.size(); ++at) names_[at] = upper_case_byte(names_[at]);
+    std::size_t at = start;
+    for (; at + 8 <= names_.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, names_.data() + at, 8);
+      word = upper_cased_word(word);
+      std::memcpy(names_.data() + at, &word, 8);
+    }
+    for (; at < names_.size(); ++at) names_[at] = upper_case_byte(names_[at]);
   }
 
-  const std::size_t slot_count = slots_.size();
-  std::size_t position = first_slot(hash, slot_count);
-  while (slots_[position].offset != 0) position = following(position, slot_count);
-  slots_[position] = slot{hash, offset};
-  ++count_;
+  const std::uint32_t hash = hash_of(name);
+  if (!slots_.empty()) __builtin_prefetch(&slots_[first_slot(hash, slots_.size())]);
+  // The oldest pending name, fetched most names ago, gives its place.
+  if (pending_count_ < most_pending) {
+    pending_[pending_count_++] = slot{hash, offset};
+    return;
+  }
+  place(pending_[oldest_pending_]);
+  pending_[oldest_pending_] = slot{hash, offset};
+  oldest_pending_ = (oldest_pending_ + 1) % most_pending;
 }
 
 void name_set::insert(std::string_view name) { add<false>(name); }

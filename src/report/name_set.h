@@ -4,7 +4,8 @@
 // The names lie one after another in one buffer, each behind its length
 // (one byte, or five for 255 bytes and more). An open table of (hash,
 // offset) pairs is filled as the names are added: each name is hashed
-// while its bytes are at hand, and one already held is not kept again.
+// while its bytes are at hand, its slot fetched a few names ahead, and one
+// already held takes no slot again.
 // The table is sized at once from the expected bytes (reserve) and the
 // names seen so far, and doubles only when that was too small, moving the
 // pairs without reading the names again. So the set takes about 1.4 times a
@@ -15,6 +16,7 @@
 #ifndef TERVALIS_REPORT_NAME_SET_H
 #define TERVALIS_REPORT_NAME_SET_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,14 +50,22 @@ class name_set {
   template <bool upper_cased>
   bool holds(std::string_view name, std::uint32_t hash) const;
   std::string_view name_at(std::uint32_t offset) const;
-  void make_room_for_one_more();
-  void move_to_slots(std::size_t slot_count);
+  void place(slot name) const;
+  void place_pending() const;
+  void make_room_for_one_more() const;
+  void move_to_slots(std::size_t slot_count) const;
 
   std::string names_;
-  std::vector<slot> slots_;
-  std::size_t count_ = 0;
+  // Names added whose slot is not yet taken: their slots are fetched ahead
+  // into the cache while the next names are read.
+  static constexpr std::size_t most_pending = 8;
+  mutable std::array<slot, most_pending> pending_{};
+  mutable std::size_t pending_count_ = 0;
+  mutable std::size_t oldest_pending_ = 0;
+  mutable std::vector<slot> slots_;
+  mutable std::size_t count_ = 0;  // in slots_
   std::size_t expected_bytes_ = 0;
-  bool sized_from_expectation_ = false;
+  mutable bool sized_from_expectation_ = false;
 };
 
 }  // namespace tervalis

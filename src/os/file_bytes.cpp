@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "os/system_calls.h"
 
@@ -64,24 +66,78 @@ bool write_whole(int descriptor, std::string_view bytes) {
 }  // namespace
 
 bool replace_file(const std::string& path, std::string_view bytes) {
-  // Beside the target, so that the rename stays on one file system.
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  const int descriptor = system_calls::open_file(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0) return false;
-  struct stat replaced {};
-  bool done = (system_calls::path_status(path.c_str(), &replaced) != 0 ||
-               system_calls::change_mode(descriptor, replaced.st_mode & 07777) == 0) &&
-              write_whole(descriptor, bytes) && system_calls::sync_file(descriptor) == 0;
-  int failure = errno;
-  if (system_calls::close_file(descriptor) != 0 && done) {
-    done = false;
-    failure = errno;
-  }
-  if (done && system_calls::rename_file(temporary.c_str(), path.c_str()) == 0) return true;
-  if (done) failure = errno;
-  system_calls::remove_file(temporary.c_str());
-  errno = failure;
+  replacing_file file(path);
+  return file.open() && file.write(bytes) && file.commit();
+}
+
+// Written out in pieces of this size.
+constexpr std::size_t replacing_buffer_size = 64 * 1024;
+
+replacing_file::replacing_file(std::string path) : path_(std::move(path)) {}
+
+replacing_file::~replacing_file() {
+  if (descriptor_ >= 0) system_calls::close_file(descriptor_);
+  if (!temporary_.empty() && !committed_) system_calls::remove_file(temporary_.c_str());
+}
+
+bool replacing_file::failed() {
+  failure_ = errno == 0 ? EIO : errno;
   return false;
+}
+
+bool replacing_file::refused() const {
+  errno = failure_ != 0 ? failure_ : EBADF;
+  return false;
+}
+
+bool replacing_file::open() {
+  if (failure_ != 0) return refused();
+  // Beside the target, so that the rename stays on one file system.
+  temporary_ = path_ + ".tmp" + std::to_string(::getpid());
+  descriptor_ = system_calls::open_file(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor_ < 0) {
+    temporary_.clear();
+    return failed();
+  }
+  // A file it replaces keeps its permissions.
+  struct stat replaced {};
+  if (system_calls::path_status(path_.c_str(), &replaced) == 0 &&
+      system_calls::change_mode(descriptor_, replaced.st_mode & 07777) != 0) {
+    return failed();
+  }
+  return true;
+}
+
+bool replacing_file::flush() {
+  if (!write_whole(descriptor_, buffer_)) return failed();
+  buffer_.clear();
+  return true;
+}
+
+bool replacing_file::write(std::string_view bytes) {
+  if (failure_ != 0 || descriptor_ < 0) return refused();
+  buffer_.append(bytes);
+  return buffer_.size() < replacing_buffer_size || flush();
+}
+
+bool replacing_file::start_over() {
+  if (failure_ != 0 || descriptor_ < 0) return refused();
+  buffer_.clear();
+  if (system_calls::truncate_file(descriptor_, 0) != 0 || system_calls::seek_file(descriptor_, 0, SEEK_SET) != 0) {
+    return failed();
+  }
+  return true;
+}
+
+bool replacing_file::commit() {
+  if (failure_ != 0 || descriptor_ < 0) return refused();
+  if (!flush() || system_calls::sync_file(descriptor_) != 0) return failed();
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (system_calls::close_file(descriptor) != 0) return failed();
+  if (system_calls::rename_file(temporary_.c_str(), path_.c_str()) != 0) return failed();
+  committed_ = true;
+  return true;
 }
 
 }  // namespace tervalis

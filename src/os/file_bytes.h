@@ -29,6 +29,41 @@ bool write_all(int descriptor, std::string_view bytes);
 // `path` is as it was.
 bool replace_file(const std::string& path, std::string_view bytes);
 
+// The same for a file written piece by piece, so that a large one needs no
+// more memory than a buffer: the new file beside `path` is made at open(),
+// filled by write(), emptied again by start_over() and renamed into place by
+// commit(). Each returns false with errno set once a step has failed (and
+// every later step then fails with the same errno). A new file that is not
+// committed is removed when the object goes.
+class replacing_file {
+ public:
+  explicit replacing_file(std::string path);
+  ~replacing_file();
+  replacing_file(const replacing_file&) = delete;
+  replacing_file& operator=(const replacing_file&) = delete;
+
+  bool open();
+  bool write(std::string_view bytes);
+  bool start_over();
+  bool commit();
+
+  const std::string& path() const { return path_; }
+  // The errno of the first failed step; 0 while none failed.
+  int failure() const { return failure_; }
+
+ private:
+  bool failed();
+  bool refused() const;
+  bool flush();
+
+  std::string path_;
+  std::string temporary_;
+  int descriptor_ = -1;
+  std::string buffer_;
+  int failure_ = 0;
+  bool committed_ = false;
+};
+
 }  // namespace tervalis
 
 #endif

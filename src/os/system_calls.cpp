@@ -1,5 +1,6 @@
 #include "os/system_calls.h"
 
+#include <dlfcn.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
@@ -255,6 +256,11 @@ int file_system_of(const char* path, struct statfs* status) {
 int set_signal_action(int signal_number, const struct sigaction* action, struct sigaction* previous) {
   if (fault_now()) return -1;
   return ::sigaction(signal_number, action, previous);
+}
+
+void* open_library(const char* soname) {
+  if (fault_now()) return nullptr;
+  return ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
 }
 
 }  // namespace tervalis::system_calls

@@ -82,6 +82,10 @@ int set_signal_action(int signal_number, const struct sigaction* action, struct 
 // As fcntl(2) with a pointer argument.
 int control_file(int descriptor, int command, void* argument);
 
+// As dlopen(3) with RTLD_NOW | RTLD_LOCAL; nullptr when it fails (errno
+// set, dlerror's text too unless the seam made it fail).
+void* open_library(const char* soname);
+
 // How many calls the seam has counted so far (0 in a normal build).
 long calls_counted();
 

@@ -6,6 +6,8 @@
 
 #ifdef TERVALIS_HAVE_ANSILOVE
 #include <ansilove.h>
+
+#include "os/shared_library.h"
 #endif
 
 namespace tervalis::view {
@@ -15,6 +17,9 @@ namespace tervalis::view {
 namespace {
 
 constexpr char blank_character = ' ';
+// Loaded on the first picture: linked in, the library and the image codecs
+// it pulls in would cost every other call of the viewer its start-up.
+constexpr const char* ansilove_soname = "libansilove.so.1";
 constexpr std::uint8_t blank_attribute = 0x07;  // light grey on black
 
 std::uint8_t attribute_of(display_colours colours, bool ice) {
@@ -49,15 +54,47 @@ std::string text_memory(const display_document& document, bool ice) {
   return cells;
 }
 
+// The library's functions this file calls.
+struct ansilove_functions {
+  decltype(&ansilove_init) init = nullptr;
+  decltype(&ansilove_binary) binary = nullptr;
+  decltype(&ansilove_clean) clean = nullptr;
+  decltype(&ansilove_error) error = nullptr;
+};
+
+template <typename function>
+void resolve(void* library, const char* name, function& address) {
+  std::string problem;
+  address = reinterpret_cast<function>(shared_library_symbol(library, name, problem));
+  if (address == nullptr) throw png_picture_error("cannot draw pictures: " + problem);
+}
+
+const ansilove_functions& ansilove() {
+  static const ansilove_functions loaded = [] {
+    std::string problem;
+    void* const library = load_shared_library(ansilove_soname, problem);
+    if (library == nullptr) {
+      throw png_picture_error("cannot draw pictures: " + problem + " (the package libansilove1 provides it)");
+    }
+    ansilove_functions functions;
+    resolve(library, "ansilove_init", functions.init);
+    resolve(library, "ansilove_binary", functions.binary);
+    resolve(library, "ansilove_clean", functions.clean);
+    resolve(library, "ansilove_error", functions.error);
+    return functions;
+  }();
+  return loaded;
+}
+
 // One libansilove context; the cells stay ours, the PNG it made is freed
 // with it.
 class ansilove_picture {
  public:
-  ansilove_picture() { ansilove_init(&context_, &options_); }
+  ansilove_picture() : library_(ansilove()) { library_.init(&context_, &options_); }
   ~ansilove_picture() {
     context_.buffer = nullptr;
     context_.length = 0;
-    ansilove_clean(&context_);
+    library_.clean(&context_);
   }
   ansilove_picture(const ansilove_picture&) = delete;
   ansilove_picture& operator=(const ansilove_picture&) = delete;
@@ -71,14 +108,15 @@ class ansilove_picture {
     // The attributes carry the background to draw; the library's own
     // blink handling must not touch them (it leaves background 8 bright).
     options_.icecolors = true;
-    if (ansilove_binary(&context_, &options_) != 0 || context_.png.buffer == nullptr) {
-      throw png_picture_error(std::string("cannot draw the picture: ") + ansilove_error(&context_));
+    if (library_.binary(&context_, &options_) != 0 || context_.png.buffer == nullptr) {
+      throw png_picture_error(std::string("cannot draw the picture: ") + library_.error(&context_));
     }
     return std::string(reinterpret_cast<const char*>(context_.png.buffer),
                        static_cast<std::size_t>(context_.png.length));
   }
 
  private:
+  const ansilove_functions& library_;
   ansilove_ctx context_{};
   ansilove_options options_{};
 };

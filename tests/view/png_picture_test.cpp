@@ -266,5 +266,46 @@ TEST(PngPicture, ViewerReplacesThePictureFileOrSaysWhyNot) {
   EXPECT_EQ(unwritable.errors, "tervalis-view: cannot write no/such/folder/r.png: No such file or directory\n");
 }
 
+// The libraries the dynamic linker loaded for one call, from its LD_DEBUG
+// notes on standard error.
+bool loads_ansilove(const std::vector<std::string>& arguments, const std::string& folder) {
+  const run_result run = run_program(viewer, arguments, folder, {{"LD_DEBUG", "libs"}});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  return run.errors.find("libansilove.so.1") != std::string::npos;
+}
+
+TEST(PngPicture, LibansiloveIsLoadedOnlyForAPicture) {
+  if (!png_pictures_built_in()) GTEST_SKIP() << "tervalis-view was built without libansilove (no --png)";
+  temporary_folder folder;
+  write_file(folder.file("r.pcb"), "@X1Ex\r\n");
+  EXPECT_FALSE(loads_ansilove({"--version"}, folder.path()));
+  EXPECT_FALSE(loads_ansilove({"--to", "ansi", "r.pcb"}, folder.path()));
+  EXPECT_FALSE(loads_ansilove({"--html", "r.pcb"}, folder.path()));
+  EXPECT_TRUE(loads_ansilove({"--png", "r.png", "r.pcb"}, folder.path()));
+}
+
+// The library failing to load (the fault seam fails each call in turn, the
+// loading among them) is one message naming the package, and no picture.
+TEST(FaultCountdown, AMissingLibansiloveIsToldWithItsPackage) {
+  if (!png_pictures_built_in()) GTEST_SKIP() << "tervalis-view was built without libansilove (no --png)";
+  if (!tervalis::testing::fault_seam_built) GTEST_SKIP() << "needs the fault seam (the faults preset)";
+  temporary_folder folder;
+  write_file(folder.file("r.pcb"), "@X1Ex\r\n");
+  bool told = false;
+  for (int fail_at = 1; fail_at <= 40 && !told; ++fail_at) {
+    const run_result run =
+        run_program(viewer, {"--png", "-", "r.pcb"}, folder.path(),
+                    {{"TERVALIS_FAIL_AT", std::to_string(fail_at)}, {"TERVALIS_FAIL_ERRNO", "ENOENT"}});
+    if (!run.errors.starts_with("tervalis-view: cannot draw pictures: ")) continue;
+    told = true;
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(
+        run.errors,
+        "tervalis-view: cannot draw pictures: No such file or directory (the package libansilove1 provides it)\n");
+  }
+  EXPECT_TRUE(told);
+}
+
 }  // namespace
 }  // namespace tervalis::view

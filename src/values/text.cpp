@@ -89,26 +89,25 @@ std::string upper_case(std::string_view text) {
 
 std::string trim_leading(std::string_view text) { return std::string(trim_leading_view(text)); }
 
+// Plain loops: the fields trimmed are short, and the general search for
+// a byte outside a set costs more than walking them.
 std::string_view trim_leading_view(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  return text.substr(first);
 }
 
 std::string trim_trailing(std::string_view text) { return std::string(trim_trailing_view(text)); }
 
 std::string_view trim_trailing_view(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
 }
 
 std::string trim_both(std::string_view text) { return std::string(trim_both_view(text)); }
 
-std::string_view trim_both_view(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
+std::string_view trim_both_view(std::string_view text) { return trim_trailing_view(trim_leading_view(text)); }
 
 std::string join_all(std::initializer_list<std::string_view> pieces) {
   std::string result;

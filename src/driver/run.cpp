@@ -49,9 +49,9 @@ void apply_post_log_rule(run_context& context) {
     if (held) files.let_go(*held);
   };
   try {
-    // Counted in 32 bits, wrapping like every other count.
-    const auto count =
-        static_cast<std::int32_t>(files.skip_lines(post_log_count_channel, std::numeric_limits<std::int64_t>::max()));
+    // Seven lines tell as much as the whole log: what lies past them is
+    // never read.
+    const auto count = static_cast<std::int32_t>(files.skip_lines(post_log_count_channel, 7));
     files.close(post_log_count_channel);
     if (count == 6) {
       files.open(post_log, post_log_count_channel, open_mode::appending);

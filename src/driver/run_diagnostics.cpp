@@ -86,6 +86,13 @@ void tell_warning(run_context& run, const error_context& file, std::string_view 
   run.messages.add_warning(describe_warning(file, reason, current_directory()));
 }
 
+std::string waiting_for_input(const run_context& run, error_context file) {
+  name_the_file(run, file);
+  return "waiting for " + describe_file(file, current_directory()) + ": nothing has come from it for " +
+         std::to_string(slow_input_notice_milliseconds / 1000) +
+         " seconds; other runs on this configuration and its report wait too";
+}
+
 void tell_line_ends(run_context& run) {
   for (const channel_table::line_end_notice& notice : run.files.take_line_end_notices()) {
     error_context file;

@@ -24,6 +24,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -44,6 +45,8 @@ enum class open_mode { reading, writing, appending };
 inline constexpr int first_channel = 1;
 inline constexpr int last_channel = 255;
 inline constexpr std::size_t channel_buffer_size = 512;
+// How long a FIFO or device read stays without input before it is told.
+inline constexpr int slow_input_notice_milliseconds = 5000;
 
 struct channel;  // one open file; defined in channel.h
 
@@ -149,6 +152,11 @@ class channel_table {
   // `most`.
   void hold_existing_file_for_the_run(std::string_view path, std::chrono::milliseconds most);
 
+  // `notice` is called, with the file's name, path and channel, when a FIFO
+  // or device read on a channel opened from now on gives nothing for about
+  // five seconds: the run is waiting for its writer. Once per opening.
+  void on_slow_input(std::function<void(const error_context& file)> notice);
+
   bool is_open(int channel) const;
 
   // Adds to the context of a failure that struck on `channel` after its
@@ -178,6 +186,7 @@ class channel_table {
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::vector<line_end_notice> line_end_notices_;
   held_locks locks_;
+  std::function<void(const error_context& file)> slow_input_notice_;
 };
 
 }  // namespace tervalis

@@ -308,7 +308,14 @@ void channel_table::hold_for_the_run(int number, std::chrono::milliseconds most)
   channel& file = *channels_[number];
   if (!file.regular_file) return;
   try {
-    locks_.lock(file.descriptor, most);
+    lock_wait_notice notice;
+    if (lock_wait_notices_.waiting) {
+      notice.waiting = [&](std::optional<long> holder) {
+        lock_wait_notices_.waiting(number, file.name_as_written, holder);
+      };
+    }
+    notice.waited = lock_wait_notices_.waited;
+    locks_.lock(file.descriptor, most, notice);
   } catch (dos_error& failure) {
     fill_in(failure.context(), file, number);
     // Nothing of this run may reach a file another run is writing.

@@ -24,6 +24,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,7 +129,17 @@ class channel_table {
   // at most `most`; only a regular file is locked. 70 when another run still
   // holds it after `most`; the channel is then closed without any effect
   // (the pending discarding of an old content is dropped).
+  // A wait is told to the notice given by tell_lock_waits.
   void hold_for_the_run(int channel, std::chrono::milliseconds most);
+
+  // What a wait of hold_for_the_run is told to: `waiting` gets the channel,
+  // the name it was opened with and the holding process when known;
+  // `waited` the end of the wait.
+  struct lock_wait_notices {
+    std::function<void(int channel, const std::string& name_as_written, std::optional<long> holder)> waiting;
+    std::function<void()> waited;
+  };
+  void tell_lock_waits(lock_wait_notices notices) { lock_wait_notices_ = std::move(notices); }
 
   bool is_open(int channel) const;
 
@@ -158,6 +169,7 @@ class channel_table {
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::vector<line_end_notice> line_end_notices_;
   held_locks locks_;
+  lock_wait_notices lock_wait_notices_;
 };
 
 }  // namespace tervalis

@@ -9,12 +9,22 @@
 #define TERVALIS_OS_EXCLUSIVE_LOCK_H
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace tervalis {
 
 // How long a run waits for another run to let go of its files.
 inline constexpr std::chrono::milliseconds run_lock_wait = std::chrono::seconds(60);
+
+// What a wait for another run's lock is told to: `waiting` at once when the
+// file is found held (with the holding process when the system names it),
+// `waited` when the wait ends, either way. Either may be empty.
+struct lock_wait_notice {
+  std::function<void(std::optional<long> holder)> waiting;
+  std::function<void()> waited;
+};
 
 class held_locks {
  public:
@@ -30,7 +40,8 @@ class held_locks {
   // the file is still held after `most`. Any other failure (a file system
   // that keeps no locks, an I/O error) leaves the file unlocked without an
   // error: the run then goes on as it would without the lock.
-  void lock(int descriptor, std::chrono::milliseconds most);
+  // `notice` is told when the lock has to be waited for.
+  void lock(int descriptor, std::chrono::milliseconds most, const lock_wait_notice& notice = {});
 
  private:
   std::vector<int> descriptors_;

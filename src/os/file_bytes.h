@@ -22,11 +22,42 @@ bool read_whole_file(const std::string& name, std::string& bytes);
 // non-blocking terminal; false when the output is gone or failing.
 bool write_all(int descriptor, std::string_view bytes);
 
+// The file an output named `path` goes to, symbolic links followed (a
+// chain too, each relative to its own folder), and what kind it is.
+struct output_target {
+  enum class kind {
+    absent,          // nothing there (a dangling link's name included): created
+    regular,         // replaced whole
+    linked_regular,  // a file with several hard links: written in place
+    stream,          // a character device or a FIFO: written in place
+    directory,       // refused
+    socket,          // refused
+    block_device,    // refused: a report is no disk image
+  };
+  std::string path;  // the final name, where the file is written
+  kind what = kind::absent;
+};
+
+// Follows `path` to the file it names; false with errno set when a link
+// cannot be read (ELOOP past 40 links) or a name cannot be looked at.
+bool find_output_target(const std::string& path, output_target& target);
+
+// Writes `bytes` to `target` (not a refused kind) as readers must see it:
+// - absent or regular: by replace_file;
+// - a file with several hard links: rewritten in place and cut to the new
+//   length, so that every name of it sees the new text;
+// - a character device or a FIFO: written in place (a FIFO waits for a
+//   reader, as a shell's redirection does).
+// False with errno set when a step fails; a new file is then removed and a
+// replaced one is as it was (a file written in place may hold part of the
+// new text).
+bool write_output_target(const output_target& target, std::string_view bytes);
+
 // Writes `bytes` to a new file beside `path` (same folder, named `path`
 // + ".tmp" + the process number) and renames it to `path`, so that no reader
-// ever sees part of it; a file it replaces keeps its permissions. False
-// with errno set when a step fails; the new file is then removed and
-// `path` is as it was.
+// ever sees part of it; a file it replaces keeps its permissions, and its
+// owner and group when run as root. False with errno set when a step fails;
+// the new file is then removed and `path` is as it was.
 bool replace_file(const std::string& path, std::string_view bytes);
 
 // The same for a file written piece by piece, so that a large one needs no

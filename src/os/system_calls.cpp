@@ -223,6 +223,16 @@ int rename_file(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
+int change_owner(int descriptor, uid_t owner, gid_t group) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::fchown(descriptor, owner, group); });
+}
+
+ssize_t read_link(const char* path, char* buffer, size_t size) {
+  if (fault_now()) return -1;
+  return ::readlink(path, buffer, size);
+}
+
 int check_access(const char* path, int mode) {
   if (fault_now()) return -1;
   return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);

@@ -58,6 +58,10 @@ int close_directory(DIR* listing);
 // As fchmod(2), fsync(2), rename(2) and unlink(2), for files written whole
 // beside their target and renamed into place.
 int change_mode(int descriptor, mode_t mode);
+// As fchown(2) and readlink(2), for the viewer's outputs: a file replaced
+// keeps its owner, and a link is followed to the file it names.
+int change_owner(int descriptor, uid_t owner, gid_t group);
+ssize_t read_link(const char* path, char* buffer, size_t size);
 int sync_file(int descriptor);
 int rename_file(const char* from, const char* to);
 int remove_file(const char* path);

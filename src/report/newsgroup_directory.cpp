@@ -63,7 +63,7 @@ std::string newsgroup_directory(machine& dos, int report_channel, std::string_vi
   bin_open(gateway_database, database, open_failure);
   std::string length_failure;
   const std::int32_t length = bin_length(database, length_failure);
-  const std::string database_failure = database == -1 ? open_failure : length == -1 ? length_failure : "";
+  std::string database_failure = database == -1 ? open_failure : length == -1 ? length_failure : "";
   const std::int32_t record_count = database_record_count(length);
   bin_read(database, block);
   block.assign(database_record_block, ' ');

@@ -11,6 +11,7 @@
 #include "view/png_picture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -203,6 +204,12 @@ TEST(PngPicture, OneRowOfCellsForEachScreenRow) {
   forty_columns.width = 40;
   std::string narrow_file = std::string(41, 'x') + "\r\n";
   append_sauce_record(narrow_file, forty_columns);
+  sauce_record two_hundred_columns;
+  two_hundred_columns.width = 200;
+  std::string wide_file = std::string(100, 'x') + "\r\n" + std::string(30, 'y') + "\r\n";
+  append_sauce_record(wide_file, two_hundred_columns);
+  std::string short_lines_file = std::string(30, 'y') + "\r\n";
+  append_sauce_record(short_lines_file, two_hundred_columns);
   const size_case cases[] = {
       {"empty file", "", 80, 1},
       {"one empty line", "\r\n", 80, 1},
@@ -210,6 +217,8 @@ TEST(PngPicture, OneRowOfCellsForEachScreenRow) {
       {"81 columns wrap", std::string(81, 'x') + "\r\n", 80, 2},
       {"three lines, no last line end", "a\r\n\r\nb", 80, 3},
       {"40 columns by its SAUCE record", narrow_file, 40, 2},
+      {"a wider SAUCE width no wider than the longest line", wide_file, 100, 2},
+      {"a wider SAUCE width over short lines", short_lines_file, 80, 1},
   };
   for (const size_case& example : cases) {
     SCOPED_TRACE(example.name);
@@ -238,6 +247,63 @@ TEST(PngPicture, LineDrawingCharactersFillTheNinthPixelColumn) {
   EXPECT_EQ(picture.at(ninth, picture_cell_height + 8), "#FFFFFF");
   for (int y = 2 * picture_cell_height; y < 3 * picture_cell_height; ++y) {
     EXPECT_EQ(picture.at(ninth, y), "#000000") << "pixel row " << y;
+  }
+}
+
+// Sizes a PNG file cannot hold, or that would take more memory than the
+// drawing is allowed, are refused from the file's size in cells, before
+// anything is allocated for them.
+TEST(PngPicture, RefusesPicturesTooLargeBeforeDrawingThem) {
+  const struct {
+    const char* what;
+    picture_size size;
+    std::string refusal;
+  } cases[] = {
+      {"as high as a PNG file, narrow", {10, tallest_picture_rows}, ""},
+      {"higher than a PNG file",
+       {10, tallest_picture_rows + 1},
+       "62501 rows are more than 62500 (a PNG file is at most 1000000 pixels high)"},
+      {"wider than the library draws", {widest_picture_columns + 1, 1}, "32768 columns are more than 32767"},
+      {"more pixels than allowed", {80, 30000}, "720x480000 pixels are more than 300 million"},
+      {"allowed", {80, 20000}, ""},
+  };
+  for (const auto& example : cases) {
+    EXPECT_EQ(picture_refusal(example.size), example.refusal) << example.what;
+  }
+
+  if (!png_pictures_built_in()) GTEST_SKIP() << "tervalis-view was built without libansilove (no --png)";
+  // A large newsgroup directory, and a small file whose SAUCE record claims
+  // 32767 columns: both refused at once, whatever memory they would take.
+  std::string tall;
+  for (int row = 0; row < 70000; ++row) tall += "@X0Erow\r\n";
+  std::string claimed;
+  for (int row = 0; row < 60000; ++row) claimed += "ab\r\n";
+  sauce_record bomb;
+  bomb.width = widest_picture_columns;
+  bomb.lines = 60000;
+  append_sauce_record(claimed, bomb);
+  const struct {
+    const char* what;
+    const std::string& file;
+    const char* message;
+  } files[] = {
+      {"70,000 rows", tall,
+       "tervalis-view: cannot draw the picture: 70000 rows are more than 62500 (a PNG file is at most 1000000 pixels "
+       "high)\n"},
+      {"the SAUCE claim", claimed,
+       "tervalis-view: cannot draw the picture: 720x960000 pixels are more than 300 million\n"},
+  };
+  for (const auto& example : files) {
+    SCOPED_TRACE(example.what);
+    temporary_folder folder;
+    write_file(folder.file("r.pcb"), example.file);
+    const auto started = std::chrono::steady_clock::now();
+    const run_result run = run_program(viewer, {"--png", "r.png", "r.pcb"}, folder.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.errors, example.message);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("r.png")));
+    // Generous: refused before drawing, it takes a fraction of a second.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,16 +85,37 @@ int main(int argument_count, char** arguments) {
   terminal_renderer renderer(context.display, screen_terminal);
   const interruption_watch watch(blocked, {[&](int signal) {
                                              renderer.suspend();
-                                             write_standard_error(interruption_note(context, signal),
-                                                                  place_standard_error(screen_terminal.live));
+                                             write_standard_error(
+                                                 interruption_note(context, signal),
+                                                 place_standard_error(screen_terminal.live, context.display));
                                            },
                                            [&] { renderer.suspend(); }, [&] { renderer.resume(); }});
+  // A wait for another run is told at once, and only then: below the screen
+  // on its terminal (held still meanwhile, and drawn anew when the wait
+  // ends, as after SIGCONT), as a line elsewhere.
+  bool wait_shown_below_the_screen = false;
+  context.files.tell_lock_waits({[&](int channel, const std::string& name, std::optional<long> holder) {
+                                   standard_error_lines line;
+                                   line.add_diagnostic(waiting_for_another_run(context, channel, name, holder));
+                                   const standard_error_placement placement =
+                                       place_standard_error(screen_terminal.live, context.display);
+                                   if (placement.where == standard_error_placement::kind::below_the_screen) {
+                                     renderer.suspend();
+                                     wait_shown_below_the_screen = true;
+                                   }
+                                   write_standard_error(line, placement);
+                                 },
+                                 [&] {
+                                   if (!wait_shown_below_the_screen) return;
+                                   wait_shown_below_the_screen = false;
+                                   renderer.resume();
+                                 }});
   // A stalled FIFO or device: said at once, unless standard error is the
   // terminal drawn on live (then with the other lines, at the end).
   context.files.on_slow_input([&](const error_context& file) {
     standard_error_lines waiting;
     waiting.add_diagnostic(waiting_for_input(context, file));
-    const standard_error_placement placement = place_standard_error(screen_terminal.live);
+    const standard_error_placement placement = place_standard_error(screen_terminal.live, context.display);
     if (placement.where == standard_error_placement::kind::as_they_are) {
       write_standard_error(waiting, placement);
     } else {
@@ -108,6 +130,6 @@ int main(int argument_count, char** arguments) {
                                  std::string(std::strerror(screen_failure)));
   }
   // After the screen's final draw, so that nothing is drawn over them.
-  write_standard_error(context.messages, place_standard_error(screen_terminal.live));
+  write_standard_error(context.messages, place_standard_error(screen_terminal.live, context.display));
   return status;
 }

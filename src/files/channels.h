@@ -135,7 +135,8 @@ class channel_table {
   // at most `most`; only a regular file is locked, and a file this table
   // holds already is not locked again. 70 when another run still holds it
   // after `most`; the channel is then closed without any effect (the
-  // pending discarding of an old content is dropped).
+  // pending discarding of an old content is dropped). A wait is told to the
+  // notice given by tell_lock_waits.
   lock_outcome hold_for_the_run(int channel, std::chrono::milliseconds most);
 
   // The same lock, held until let_go: the file's identity when this call
@@ -156,6 +157,16 @@ class channel_table {
   // or device read on a channel opened from now on gives nothing for about
   // five seconds: the run is waiting for its writer. Once per opening.
   void on_slow_input(std::function<void(const error_context& file)> notice);
+
+  // What a wait of hold_for_the_run (and of the holds above) is told to:
+  // `waiting` gets the channel (0 for a file held by its name), the name it
+  // was opened or held with and the holding process when known; `waited`
+  // the end of the wait.
+  struct lock_wait_notices {
+    std::function<void(int channel, const std::string& name_as_written, std::optional<long> holder)> waiting;
+    std::function<void()> waited;
+  };
+  void tell_lock_waits(lock_wait_notices notices) { lock_wait_notices_ = std::move(notices); }
 
   bool is_open(int channel) const;
 
@@ -185,8 +196,11 @@ class channel_table {
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::vector<line_end_notice> line_end_notices_;
+  lock_wait_notice wait_notice(int channel, std::string_view name_as_written) const;
   held_locks locks_;
   std::function<void(const error_context& file)> slow_input_notice_;
+
+  lock_wait_notices lock_wait_notices_;
 };
 
 }  // namespace tervalis

@@ -195,6 +195,9 @@ TEST(EndToEnd, PostLogOfSixLinesGainsOneEmptyLine) {
       {"six lines", crlf_lines({"1", "2", "3", "4", "5", "6"}), crlf_lines({"1", "2", "3", "4", "5", "6", ""})},
       {"six lines, the last without line end", "1\r\n2\r\n3\r\n4\r\n5\r\n6", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"},
       {"seven lines", crlf_lines({"1", "2", "3", "4", "5", "6", "7"}), crlf_lines({"1", "2", "3", "4", "5", "6", "7"})},
+      // Seven lines decide it: a line past them too long to read is not read.
+      {"seven lines, then one too long", crlf_lines({"1", "2", "3", "4", "5", "6", "7", std::string(40000, 'x')}),
+       crlf_lines({"1", "2", "3", "4", "5", "6", "7", std::string(40000, 'x')})},
       {"empty", "", ""},
   };
   for (const post_log_case& c : cases) {

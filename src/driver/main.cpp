@@ -2,6 +2,7 @@
 // the signal watch, and runs; the exit status tells how the run ended.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -87,7 +88,12 @@ int main(int argument_count, char** arguments) {
                                            },
                                            [&] { renderer.suspend(); }, [&] { renderer.resume(); }});
   const int status = execute_run(context, command);
-  renderer.finish();
+  // A screen that could not be written changes neither the report nor the
+  // exit status, but the user is told it was lost.
+  if (const int screen_failure = renderer.finish(); screen_failure != 0) {
+    context.messages.add_warning("standard output: the final screen could not be written: " +
+                                 std::string(std::strerror(screen_failure)));
+  }
   // After the screen's final draw, so that nothing is drawn over them.
   write_standard_error(context.messages, place_standard_error(screen_terminal.live));
   return status;

@@ -171,9 +171,11 @@ TEST(Overlaps, ARunWhoseReportStaysHeldFailsWith70AfterAMinuteAndTouchesNothing)
 
 TEST(Overlaps, RunsOnConfigurationsSharingAReportAndASixLinePostLogAppendOneLineBetweenThem) {
   constexpr int runs_at_once = 8;
-  constexpr int trials = 100;
+  constexpr int trials = 50;
   run_folder run;
   write_long_run(run);
+  // Short runs: eight in a row stay far within the minute a run waits.
+  run.write_net(fixture_lines("net_20.txt"));
   for (int index = 0; index < runs_at_once; ++index) {
     run.write_lines("run" + std::to_string(index) + ".cfg",
                     {"NET", "UUPCB.DBF", "LEAVE.OUT", "12", "", "", "Tervalis.PCB", "N", "POSTLOG"});

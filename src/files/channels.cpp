@@ -375,12 +375,23 @@ void channel_table::write_line(int number, std::span<const std::string_view> pie
 
 bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }
 
+lock_wait_notice channel_table::wait_notice(int channel, std::string_view name_as_written) const {
+  lock_wait_notice notice;
+  if (lock_wait_notices_.waiting) {
+    notice.waiting = [this, channel, name = std::string(name_as_written)](std::optional<long> holder) {
+      lock_wait_notices_.waiting(channel, name, holder);
+    };
+  }
+  notice.waited = lock_wait_notices_.waited;
+  return notice;
+}
+
 lock_outcome channel_table::hold_for_the_run(int number, std::chrono::milliseconds most) {
   if (!is_open(number)) raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
   channel& file = *channels_[number];
   if (!file.regular_file) return lock_outcome::not_taken;
   try {
-    return locks_.lock(file.descriptor, file.identity, most);
+    return locks_.lock(file.descriptor, file.identity, most, wait_notice(number, file.name_as_written));
   } catch (dos_error& failure) {
     fill_in(failure.context(), file, number);
     // Nothing of this run may reach a file another run is writing.
@@ -407,7 +418,7 @@ void channel_table::hold_existing_file_for_the_run(std::string_view path, std::c
   if (descriptor < 0) return;
   try {
     const std::optional<file_facts> facts = facts_of_descriptor(descriptor);
-    if (facts && facts->is_regular_file) locks_.lock(descriptor, facts->identity, most);
+    if (facts && facts->is_regular_file) locks_.lock(descriptor, facts->identity, most, wait_notice(0, path));
   } catch (dos_error& failure) {
     system_calls::close_file(descriptor);
     failure.context().name_as_written = std::string(path);

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Times a whole run on large inputs and prints the ratios, measured side by
 # side in this one run:
-#   - the full run (line 8 "Y": mail-run table, newsgroup directory, posting
-#     statistics) against `wc -l` over the same input bytes (the floor);
-#   - the run of the NET file alone (line 8 neither "Y" nor "N") against
-#     `wc -l NET` and against bench/mail_run_table.awk, the same table in
-#     plain awk (mawk when installed: the fastest awk at hand);
+#   - each of the three workloads against the floor (bench/floor.c: the
+#     inputs that workload must read, each read once in 64 KiB reads with
+#     its line ends counted, and the report's size written in 512-byte
+#     O_APPEND writes, what the report's flush rule requires): the full run
+#     (line 8 "Y": mail-run table, newsgroup directory, posting statistics;
+#     NET file, post log, exclusion file and database), the posting-only run
+#     (line 8 "N"; the database not read) and the run of the NET file alone
+#     (line 8 neither "Y" nor "N"; the NET file alone);
+#   - the NET-only run against bench/mail_run_table.awk, the same table in
+#     plain awk (mawk when installed: the fastest awk at hand), and every
+#     run against `wc -l` over its inputs;
 #   - the full run with standard output a terminal (tmux) against a file;
 #   - peak memory of the full run as the inputs grow tenfold, and as the
 #     exclusion list alone grows to 100,000 and 1,000,000 names;
@@ -22,11 +28,11 @@
 # TERVALIS_BENCH_REPEATS (default 11) sets the runs per figure; the median
 # counts, and the commands take turns, so that a slower moment of the
 # machine weighs on all of them alike. TERVALIS_BENCH_BASELINES="PROGRAM..."
-# adds earlier builds of the program to the turns (their full and NET-only
-# runs and their system calls), so that before and after each change are
+# adds earlier builds of the program to the turns (their three runs and
+# their system calls), so that before and after each change are
 # measured side by side; each must give the report and the screen this
 # build gives (checked under a stopped clock when faketime is installed).
-# AWK names another awk.
+# AWK names another awk, CC the C compiler of the floor (cc).
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -60,6 +66,8 @@ echo "== building $build_dir (Release)"
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVALIS_TESTS=OFF >/dev/null
 cmake --build "$build_dir" --target tervalis >/dev/null
 program=$build_dir/tervalis
+floor_program=$build_dir/floor
+"${CC:-cc}" -O2 -o "$floor_program" "$source_dir/bench/floor.c"
 
 # make_inputs FOLDER NET_LINES DATA_LINES EXCLUSIONS RECORDS
 make_inputs() {
@@ -71,9 +79,6 @@ make_inputs() {
   bash "$source_dir/bench/make_net_file.sh" "$folder/net-work" "$2"
   mv "$folder/net-work/NET" "$folder/NET"
   rm -rf "$folder/net-work"
-  for choice in Y X; do
-    printf '%s\r\n' NET UUPCB.DBF LEAVE.OUT 32767 "Benchmark BBS" "" REPORT.PCB "$choice" POSTLOG >"$folder/run-$choice.cfg"
-  done
   # The exclusion list is the one input held in memory: this run keeps it
   # at the tenth's size while everything else grows.
   printf '%s\r\n' NET UUPCB.DBF ../tenth/LEAVE.OUT 32767 "Benchmark BBS" "" REPORT.PCB Y POSTLOG \
@@ -82,6 +87,11 @@ make_inputs() {
 }
 make_inputs "$data_dir/full" 1000000 100000 10000 100000
 make_inputs "$data_dir/tenth" 100000 10000 1000 10000
+for folder in "$data_dir/full" "$data_dir/tenth"; do
+  for choice in Y N X; do
+    printf '%s\r\n' NET UUPCB.DBF LEAVE.OUT 32767 "Benchmark BBS" "" REPORT.PCB "$choice" POSTLOG >"$folder/run-$choice.cfg"
+  done
+done
 full=$data_dir/full
 
 # Exclusion lists of 100,000 and 1,000,000 names beside the full inputs,
@@ -103,11 +113,20 @@ done
 
 # The commands measured, each in the inputs' folder.
 full_run() { (cd "$full" && "$program" run-Y.cfg >screen.txt); }
+posting_run() { (cd "$full" && "$program" run-N.cfg >screen.txt); }
 net_only_run() { (cd "$full" && "$program" run-X.cfg >screen.txt); }
 # baseline_run INDEX CONFIGURATION: an earlier build, as above.
 baseline_run() { (cd "$full" && "${baselines[$1]}" "$2" >screen.txt); }
 count_lines() { (cd "$full" && wc -l NET POSTLOG LEAVE.OUT UUPCB.DBF >/dev/null); }
 count_net_lines() { (cd "$full" && wc -l NET >/dev/null); }
+# The floor of each workload: its inputs read, its report's size written.
+report_size() { (cd "$full" && "$program" "$1" >screen.txt && stat -c %s REPORT.PCB); }
+report_bytes_full=$(report_size run-Y.cfg)
+report_bytes_posting=$(report_size run-N.cfg)
+report_bytes_net=$(report_size run-X.cfg)
+floor_full() { (cd "$full" && "$floor_program" "$report_bytes_full" FLOOR.OUT NET POSTLOG LEAVE.OUT UUPCB.DBF >/dev/null); }
+floor_posting() { (cd "$full" && "$floor_program" "$report_bytes_posting" FLOOR.OUT NET POSTLOG LEAVE.OUT >/dev/null); }
+floor_net() { (cd "$full" && "$floor_program" "$report_bytes_net" FLOOR.OUT NET >/dev/null); }
 awk_table() { (cd "$full" && "$awk_program" -v keep=32767 -f "$source_dir/bench/mail_run_table.awk" NET NET >awk-table.txt); }
 
 now_ns() { date +%s%N; }
@@ -118,9 +137,9 @@ median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) 
 # Every command once to warm the page cache, then the repeats interleaved.
 timings=$(mktemp -d)
 trap 'rm -rf "$timings"; tmux -L "$tmux_socket" kill-server 2>/dev/null || true' EXIT
-commands=(full_run net_only_run count_lines count_net_lines awk_table)
+commands=(full_run posting_run net_only_run floor_full floor_posting floor_net count_lines count_net_lines awk_table)
 for ((b = 0; b < ${#baselines[@]}; b++)); do
-  commands+=("baseline_run $b run-Y.cfg" "baseline_run $b run-X.cfg")
+  commands+=("baseline_run $b run-Y.cfg" "baseline_run $b run-N.cfg" "baseline_run $b run-X.cfg")
 done
 for command in "${commands[@]}"; do $command; done
 echo "== timing ($repeats runs each)"
@@ -207,7 +226,11 @@ ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 kib() { echo $(($(stat -c %s "$1") / 1024)); }
 full_us=$(median "$timings/full_run")
+posting_us=$(median "$timings/posting_run")
 net_us=$(median "$timings/net_only_run")
+floor_full_us=$(median "$timings/floor_full")
+floor_posting_us=$(median "$timings/floor_posting")
+floor_net_us=$(median "$timings/floor_net")
 wc_us=$(median "$timings/count_lines")
 wc_net_us=$(median "$timings/count_net_lines")
 awk_us=$(median "$timings/awk_table")
@@ -230,16 +253,20 @@ post log $(($(wc -l <"$full/POSTLOG") - 5)) data lines, $(wc -l <"$full/LEAVE.OU
 database $((($(stat -c %s "$full/UUPCB.DBF") - 450) / 252)) records; line 4 = 32767 rows listed.
 Median of $repeats runs, wall clock:
 
-  full run, standard output a file          $(ms "$full_us") ms
-  NET file alone (line 8 "X"), to a file    $(ms "$net_us") ms
+  full run, standard output a file          $(ms "$full_us") ms   (floor $(ms "$floor_full_us") ms, report $report_bytes_full bytes)
+  posting only (line 8 "N"), to a file      $(ms "$posting_us") ms   (floor $(ms "$floor_posting_us") ms, report $report_bytes_posting bytes)
+  NET file alone (line 8 "X"), to a file    $(ms "$net_us") ms   (floor $(ms "$floor_net_us") ms, report $report_bytes_net bytes)
   wc -l over the four input files           $(ms "$wc_us") ms
   wc -l NET                                 $(ms "$wc_net_us") ms
   mail_run_table.awk on the NET file        $(ms "$awk_us") ms   ($awk_name; same rows as the report: $same_rows)
   full run, standard output tmux 80x25      $(ms "$terminal_us") ms   (to a file, in turn with it: $(ms "$terminal_file_us") ms)
 
-  full run / wc -l                          $(ratio "$full_us" "$wc_us")x    target: at most 8x
-  NET file alone / wc -l NET                $(ratio "$net_us" "$wc_net_us")x    target: at most 2.5x
+  full run / floor                          $(ratio "$full_us" "$floor_full_us")x    target: at most 1.3x
+  posting only / floor                      $(ratio "$posting_us" "$floor_posting_us")x    target: at most 1.3x
+  NET file alone / floor                    $(ratio "$net_us" "$floor_net_us")x    target: at most 1.2x
   awk / NET file alone                      $(ratio "$awk_us" "$net_us")x    target: at least 6x faster
+  full run / wc -l                          $(ratio "$full_us" "$wc_us")x
+  NET file alone / wc -l NET                $(ratio "$net_us" "$wc_net_us")x
   terminal / file                           $(ratio "$terminal_us" "$terminal_file_us")x    target: at most 1.2x
 
   peak memory, inputs at a tenth            $memory_tenth KiB
@@ -256,11 +283,12 @@ REPORT
 for ((b = 0; b < ${#baselines[@]}; b++)); do
   baseline=${baselines[$b]}
   baseline_full_us=$(median "$timings/baseline_run_${b}_run-Y.cfg")
+  baseline_posting_us=$(median "$timings/baseline_run_${b}_run-N.cfg")
   baseline_net_us=$(median "$timings/baseline_run_${b}_run-X.cfg")
   same_outputs="(faketime is not installed)"
   if command -v faketime >/dev/null 2>&1; then
     same_outputs=yes
-    for configuration in run-Y.cfg run-X.cfg run-Y-100000.cfg; do
+    for configuration in run-Y.cfg run-N.cfg run-X.cfg run-Y-100000.cfg; do
       if [ "$(outputs "$baseline" "$configuration" | md5sum)" != "$(outputs "$program" "$configuration" | md5sum)" ]; then
         same_outputs=NO
       fi
@@ -269,8 +297,9 @@ for ((b = 0; b < ${#baselines[@]}; b++)); do
   cat <<REPORT
 
 Earlier build $baseline, in the same turns (report and screen as this build's: $same_outputs):
-  full run, standard output a file          $(ms "$baseline_full_us") ms   ($(ratio "$baseline_full_us" "$wc_us")x wc -l; this build $(ratio "$baseline_full_us" "$full_us")x faster)
-  NET file alone, to a file                 $(ms "$baseline_net_us") ms   ($(ratio "$baseline_net_us" "$wc_net_us")x wc -l NET, mawk $(ratio "$awk_us" "$baseline_net_us")x slower; this build $(ratio "$baseline_net_us" "$net_us")x faster)
+  full run, standard output a file          $(ms "$baseline_full_us") ms   ($(ratio "$baseline_full_us" "$floor_full_us")x the floor; this build $(ratio "$baseline_full_us" "$full_us")x faster)
+  posting only, to a file                   $(ms "$baseline_posting_us") ms   ($(ratio "$baseline_posting_us" "$floor_posting_us")x the floor; this build $(ratio "$baseline_posting_us" "$posting_us")x faster)
+  NET file alone, to a file                 $(ms "$baseline_net_us") ms   ($(ratio "$baseline_net_us" "$floor_net_us")x the floor, mawk $(ratio "$awk_us" "$baseline_net_us")x slower; this build $(ratio "$baseline_net_us" "$net_us")x faster)
   system calls, full run                    $(system_calls "$baseline" run-Y.cfg)
   system calls, NET file alone              $(system_calls "$baseline" run-X.cfg)
 REPORT

@@ -1,9 +1,14 @@
 #include "driver/run.h"
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "driver/configuration.h"
 #include "driver/error_trap.h"
@@ -11,11 +16,14 @@
 #include "driver/net_file_count.h"
 #include "driver/report_collision.h"
 #include "driver/run_diagnostics.h"
+#include "errors/diagnostic.h"
 #include "errors/dos_error.h"
+#include "files/dos_path.h"
 #include "report/layout.h"
 #include "report/mail_run.h"
 #include "report/newsgroup_directory.h"
 #include "report/posting.h"
+#include "report/report_figures.h"
 #include "screen/run_screens.h"
 #include "screen/usage_screen.h"
 #include "values/number.h"
@@ -48,6 +56,39 @@ void apply_post_log_rule(run_context& context) {
   files.close(post_log_count_channel);
   tell_warning(context, configured_file(context, 9), "it had six lines, so an empty line was appended to it");
 }
+
+// Runs a step whose failure the run can explain better than the layer that
+// raised it: when `applies` says so, the rule broken is `explained` of it.
+template <typename Step, typename Applies, typename Explained>
+void explaining(Step step, Applies applies, Explained explained) {
+  try {
+    step();
+  } catch (dos_error& failure) {
+    if (applies(failure)) failure.context().broken_rule = explained(failure.context().broken_rule);
+    throw;
+  }
+}
+
+// Runs `step`, turning every failure into the error it stands for.
+// True when the step returned; false after an error, with it set.
+template <typename Step>
+bool run_catching(Step step, int& exit_status, dos_error& failure) {
+  try {
+    exit_status = step();
+    return true;
+  } catch (const dos_error& error) {
+    failure = error;
+  } catch (const std::bad_alloc&) {
+    failure = dos_error(out_of_string_space);
+  } catch (const std::length_error&) {
+    failure = dos_error(out_of_string_space);
+  } catch (...) {
+    failure = dos_error(internal_error);
+  }
+  return false;
+}
+
+}  // namespace
 
 // Line 4 as a 16-bit number. A failure names line 4 of the configuration
 // file and, beyond the range, says so in words an operator acts on.
@@ -87,38 +128,37 @@ std::int32_t lines_to_skip(run_context& context, std::int32_t net_line_count, st
   return skip;
 }
 
-// Runs a step whose failure the run can explain better than the layer that
-// raised it: when `applies` says so, the rule broken is `explained` of it.
-template <typename Step, typename Applies, typename Explained>
-void explaining(Step step, Applies applies, Explained explained) {
-  try {
-    step();
-  } catch (dos_error& failure) {
-    if (applies(failure)) failure.context().broken_rule = explained(failure.context().broken_rule);
-    throw;
+void refuse_a_report_over_an_input(const run_context& context, const std::string& configuration_path) {
+  if (const std::optional<report_collision> collision =
+          input_the_report_would_overwrite(context.config, configuration_path)) {
+    error_context where = configured_file(context, 7);
+    where.resolved_path = collision->report_path;
+    where.broken_rule = "it is " + collision->input + ", which emptying the report would destroy";
+    throw dos_error(file_already_open, std::move(where));
   }
 }
 
-// Runs `step`, turning every failure into the error it stands for.
-// True when the step returned; false after an error, with it set.
-template <typename Step>
-bool run_catching(Step step, int& exit_status, dos_error& failure) {
-  try {
-    exit_status = step();
-    return true;
-  } catch (const dos_error& error) {
-    failure = error;
-  } catch (const std::bad_alloc&) {
-    failure = dos_error(out_of_string_space);
-  } catch (const std::length_error&) {
-    failure = dos_error(out_of_string_space);
-  } catch (...) {
-    failure = dos_error(internal_error);
+void tell_an_unread_database(run_context& context, const std::string& database_failure) {
+  error_context database = configured_file(context, 2);
+  // A database that is not there is told with where it was looked for.
+  if (database_failure == std::strerror(ENOENT)) {
+    database.system_error = ENOENT;
+    try_resolve_dos_path(context.config.gateway_database(), database.resolved_path);
   }
-  return false;
+  tell_warning(context, database, database_failure + ", so the newsgroup directory is empty");
 }
 
-}  // namespace
+void refuse_a_json_file_over_a_run_file(const run_context& context, const std::string& configuration_path) {
+  if (context.json_file.empty()) return;
+  const std::optional<std::string> replaced = run_file_the_json_would_replace(
+      context.config, configuration_path, context.configuration_read, context.json_file);
+  if (!replaced) return;
+  error_context where;
+  where.role = "JSON file";
+  where.name_as_written = context.json_file;
+  where.broken_rule = "it is " + *replaced + ", which writing the figures would replace";
+  throw dos_error(file_already_open, std::move(where));
+}
 
 void run_sequence(run_context& context, const std::string& configuration_path) {
   channel_table& files = context.files;
@@ -128,6 +168,7 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   context.channel_one_line = 0;
   read_configuration(context, configuration_path);
   tell_line_ends(context);
+  refuse_a_json_file_over_a_run_file(context, configuration_path);
   context.channel_one_line = 9;
   apply_post_log_rule(context);
   tell_line_ends(context);
@@ -145,17 +186,12 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
 
   // Emptying the report must not destroy one of the inputs; the NET file,
   // open on channel 1, is refused by the opening itself.
-  if (const std::optional<report_collision> collision = input_the_report_would_overwrite(config, configuration_path)) {
-    error_context where = configured_file(context, 7);
-    where.resolved_path = collision->report_path;
-    where.broken_rule = "it is " + collision->input + ", which emptying the report would destroy";
-    throw dos_error(file_already_open, std::move(where));
-  }
+  refuse_a_report_over_an_input(context, configuration_path);
   // From here on the report has lost its old content. The NET file is the
   // one file open then.
   explaining([&] { files.open(config.report_file(), mail_run_report_channel, open_mode::writing); },
              [](const dos_error& failure) { return failure.number() == file_already_open; },
-             [](const std::string&) { return "it is the NET file (configuration line 1), which is open for reading"; });
+             [](const std::string&) { return std::string(report_is_the_net_file); });
   // A run on another configuration naming this report goes first.
   files.hold_for_the_run(mail_run_report_channel, run_lock_wait);
   context.report_incomplete.store(true);
@@ -185,9 +221,7 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
     if (choice == "Y") {
       const std::string database_failure = newsgroup_directory(context, report_channel, config.gateway_database(),
                                                                context.exclusions, config.exclusion_file());
-      if (!database_failure.empty()) {
-        tell_warning(context, configured_file(context, 2), database_failure + ", so the newsgroup directory is empty");
-      }
+      if (!database_failure.empty()) tell_an_unread_database(context, database_failure);
     }
     posting_section(context, report_channel, config.post_log(), context.exclusions, config.exclusion_file());
   }
@@ -198,7 +232,21 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   display.place_cursor(22, 1);
 }
 
-int execute_run(run_context& context, const std::string& command) {
+namespace {
+
+// The last line told on standard error, without "tervalis: ".
+std::string last_line_told(const run_context& context) {
+  const std::vector<std::string>& lines = context.messages.lines();
+  if (lines.empty()) return "";
+  constexpr std::string_view prefix = "tervalis: ";
+  const std::string& last = lines.back();
+  return last.starts_with(prefix) ? last.substr(prefix.size()) : last;
+}
+
+// The run with the error trap in force; the failure's number and line go to
+// `failure_told` when one ended it.
+int execute_run_and_trap(run_context& context, const std::string& command,
+                         std::optional<std::pair<int, std::string>>* failure_told) {
   int exit_status = exit_failed;
   dos_error failure(0);
   const bool returned = run_catching(
@@ -215,6 +263,7 @@ int execute_run(run_context& context, const std::string& command) {
   tell_line_ends(context);
   if (returned) return exit_status;
   tell_failure(context, failure.number(), failure.context());
+  if (failure_told) *failure_told = std::make_pair(failure.number(), last_line_told(context));
 
   // The trap is entered once; what fails inside it is not trapped again.
   dos_error untrapped(0);
@@ -232,6 +281,44 @@ int execute_run(run_context& context, const std::string& command) {
     // Nothing is left to tell the user with; the status still says it failed.
   }
   return exit_failed;
+}
+
+// The figures of the run just ended into the --json file: every figure
+// after a completed run, the failure object after a failed one (unless the
+// file is one of the run's own). A file that cannot be written is told on
+// standard error and fails the run.
+int write_figures(run_context& context, report_figures& figures, const std::string& command, int exit_status,
+                  std::optional<std::pair<int, std::string>> failure) {
+  if (exit_status == exit_usage) return exit_status;
+  bool written = true;
+  if (!failure) {
+    written = figures.completed();
+  } else {
+    if (run_file_the_json_would_replace(context.config, command, context.configuration_read, context.json_file)) {
+      return exit_status;
+    }
+    written = figures.failed(failure->first, failure->second);
+  }
+  if (written) return exit_status;
+  error_context file;
+  file.role = "JSON file";
+  file.name_as_written = context.json_file;
+  std::string why = "it cannot be written: " + std::string(std::strerror(figures.failure()));
+  if (!failure) why += "; the report itself is complete";
+  context.messages.add_diagnostic(describe_file(file, "") + ": " + why);
+  return exit_failed;
+}
+
+}  // namespace
+
+int execute_run(run_context& context, const std::string& command) {
+  if (context.json_file.empty()) return execute_run_and_trap(context, command, nullptr);
+  report_figures figures(context.json_file);
+  context.figures = &figures;
+  std::optional<std::pair<int, std::string>> failure;
+  const int exit_status = execute_run_and_trap(context, command, &failure);
+  context.figures = nullptr;
+  return write_figures(context, figures, command, exit_status, std::move(failure));
 }
 
 }  // namespace tervalis

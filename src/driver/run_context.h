@@ -23,6 +23,10 @@ struct run_context : machine {
   // The configuration file's name as typed, before the command text
   // upper-cased it: failures name it so.
   std::string typed_configuration_name;
+  // The --json file, a Linux path as written; empty when none was asked for.
+  std::string json_file;
+  // Set once lines 1 to 9 are read.
+  bool configuration_read = false;
   // The configuration line of the file channel 1 holds at this point of the
   // run (0: the configuration file itself).
   int channel_one_line = 0;

@@ -14,10 +14,14 @@
 
 namespace tervalis {
 
+class report_figures;
+
 struct machine {
   channel_table files;
   screen display;
   clock_source clock = read_system_clock;
+  // Where the sections hand their rows for the --json file; none without it.
+  report_figures* figures = nullptr;
 };
 
 }  // namespace tervalis

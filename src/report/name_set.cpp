@@ -81,8 +81,4 @@ bool name_set::contains(std::string_view name) const {
   }
 }
 
-std::size_t name_set::bytes_held() const {
-  return names_.capacity() + ends_.capacity() * sizeof(std::uint32_t) + slots_.capacity() * sizeof(slot);
-}
-
 }  // namespace tervalis

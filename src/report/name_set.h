@@ -27,8 +27,6 @@ class name_set {
   // Adds `name` (adding one twice changes no answer).
   void insert(std::string_view name);
   bool contains(std::string_view name) const;
-  // The bytes the set holds allocated.
-  std::size_t bytes_held() const;
 
  private:
   struct slot {

@@ -3,7 +3,8 @@
 // Shows "Busy with posting entry", reads the post log on the module's own
 // channel 3 (opened and left for the driver's close), writes the section on
 // the report channel the driver opened, up to the empty line before the
-// footer, and shows the outcome on row 8. Names listed in the exclusion file
+// footer, and shows the outcome on row 8. The post log is read up to the
+// length it had when the section opened it, never further. Names listed in the exclusion file
 // are left out. Returns normally; raises the file layer's errors and 6 for
 // a message count out of the 32-bit range.
 #ifndef TERVALIS_REPORT_POSTING_H
@@ -31,6 +32,8 @@ std::string posting_newsgroup_name(std::string_view line);
 struct posting_row_result {
   std::string row;
   std::int32_t message_count;
+  // The row's texts, for the --json file.
+  std::string conference_number, conference_name, count_text;
 };
 posting_row_result posting_row(std::string_view line, std::string_view newsgroup_name);
 

@@ -189,7 +189,9 @@ double decimal_value(std::string_view text) {
     const std::int64_t limit =
         byte == '%' ? std::numeric_limits<std::int16_t>::max() : std::numeric_limits<std::int32_t>::max();
     if (exponent_written || !plain_integer_within(number, negative, limit)) {
-      raise_error(type_mismatch, "\"" + std::string(text) + "\" is not a number that can carry a type mark");
+      // Appended rather than "\"" + text: GCC 12 warns falsely (-Wrestrict) on that form.
+      raise_error(type_mismatch,
+                  std::string(1, '"').append(text).append("\" is not a number that can carry a type mark"));
     }
   }
 

@@ -13,9 +13,9 @@
 //             ANSI colour order; "ESC[0m" at the very end.
 //   utf8ansi  the same with every character as its UTF-8 glyph.
 //   pipe      "|NN" decimal: 00-15 foreground, 16-23 background, 24-31
-//             background 8-15 (blinking). A "|" of the text that a letter or
-//             digit follows is followed by the foreground code again, so that
-//             no reader takes it for a code.
+//             background 8-15 (blinking). A "|" of the text that a letter,
+//             a digit or "[" follows is followed by the foreground code
+//             again, so that no reader takes it for a code.
 //   ctrla     byte 1 and a letter: "N" (normal), the foreground K B G C R M
 //             Y W, "H" for 8-15, the background 0-7 in ANSI order, "I" for a
 //             background 8-15 (blinking).
@@ -23,13 +23,16 @@
 //             colours they stand for; an "@" of the text that an "X" or "x"
 //             follows is followed by the code in force again.
 //   text      the characters alone (code page 437).
-// In the code page 437 forms (all but utf8ansi and pcb) the bytes a terminal
-// would act on (0, 7, 8, 9, 13 and 27) are written as blanks, and in ctrla
-// a byte 1 of the text too; pcb keeps every byte as the file has it.
+// In every form but utf8ansi the bytes a terminal would act on (every
+// control byte 0-31 of the text, a lone CR included, and 127) are written as
+// blanks; only the format's own codes and the CR LF line ends carry control
+// bytes.
 #ifndef TERVALIS_VIEW_CONVERSIONS_H
 #define TERVALIS_VIEW_CONVERSIONS_H
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,13 +42,36 @@ namespace tervalis::view {
 
 enum class conversion_format { ansi, utf8_ansi, pipe, ctrl_a, pcb, text };
 
-// The format of a --to name ("ansi", "utf8ansi", "pipe", "ctrla", "pcb",
-// "text"), if it is one.
+// How a format writes its colours and text; private to the conversions.
+struct format_rules;
+
+// One format as the command line, the help text and the SAUCE record see
+// it. A new format is one entry of the table (and its rules).
+struct conversion_format_entry {
+  conversion_format format;
+  std::string_view name;  // for --to
+  bool takes_sauce;       // may end in a SAUCE record
+  std::uint8_t sauce_file_type;
+  bool ice_only_in_sauce;  // ice colours can be stated in the record alone
+  const format_rules* rules;
+};
+
+// Every format, in the order the help text lists them.
+std::span<const conversion_format_entry> conversion_formats();
+
+const conversion_format_entry& conversion_format_details(conversion_format format);
+
+// The format of a --to name, if it is one.
 std::optional<conversion_format> conversion_format_named(std::string_view name);
+
+// The names of the formats for which `wanted` holds, as a list for people:
+// "a, b or c" with `last_joiner` " or " (or " and ").
+std::string conversion_format_names(bool (*wanted)(const conversion_format_entry&), std::string_view last_joiner);
 
 std::string convert_display_file(const display_document& document, conversion_format format);
 
-// Whether a text byte is one a terminal acts on instead of showing it.
+// Whether a text byte is one a terminal acts on instead of showing it: the
+// control bytes 0-31 and 127.
 bool is_terminal_control(char byte);
 
 }  // namespace tervalis::view

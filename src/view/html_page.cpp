@@ -3,6 +3,7 @@
 
 #include "cp437/cp437.h"
 #include "cp437/palette.h"
+#include "view/message_text.h"
 #include "view/renderers.h"
 
 namespace tervalis::view {
@@ -63,7 +64,9 @@ std::string page_head(std::string_view title, int columns) {
       "<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width\">\n"
       "<title>";
-  append_escaped(head, title);
+  // A name's raw bytes would make the UTF-8 page invalid, and its controls
+  // reach the browser: escaped as the messages escape them.
+  append_escaped(head, escaped_for_message(title));
   head +=
       "</title>\n"
       "<style>\n"

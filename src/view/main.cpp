@@ -51,6 +51,32 @@ std::string terminal_output(const tervalis::view::command_options& options,
   return terminal.live ? render_for_terminal(document, terminal.colours, ice) : render_plain_text(document);
 }
 
+// Why an output cannot go to a target of this kind, or nullptr.
+const char* refusal_reason(tervalis::output_target::kind what) {
+  using kind = tervalis::output_target::kind;
+  switch (what) {
+    case kind::directory:
+      return "it is a directory";
+    case kind::socket:
+      return "it is a socket";
+    case kind::block_device:
+      return "it is a block device";
+    default:
+      return nullptr;
+  }
+}
+
+// The output written to the file `name` (-o or --png), links followed.
+int write_output_file(const std::string& name, const std::string& output) {
+  using namespace tervalis;
+  const std::string shown = view::escaped_for_message(name);
+  output_target target;
+  if (!find_output_target(name, target)) return complain("cannot write " + shown + ": " + std::strerror(errno));
+  if (const char* reason = refusal_reason(target.what)) return complain("cannot write " + shown + ": " + reason);
+  if (!write_output_target(target, output)) return complain("cannot write " + shown + ": " + std::strerror(errno));
+  return exit_shown;
+}
+
 }  // namespace
 
 int main(int argument_count, char** arguments) {
@@ -101,19 +127,11 @@ int main(int argument_count, char** arguments) {
         return complain(error.what());
       }
       if (options.png_file == "-") break;
-      if (!replace_file(options.png_file, output)) {
-        return complain("cannot write " + escaped_for_message(options.png_file) + ": " + std::strerror(errno));
-      }
-      return exit_shown;
+      return write_output_file(options.png_file, output);
     }
     default:
       output = written_output(options, bytes, read_system_clock());
-      if (!options.output_file.empty()) {
-        if (!replace_file(options.output_file, output)) {
-          return complain("cannot write " + escaped_for_message(options.output_file) + ": " + std::strerror(errno));
-        }
-        return exit_shown;
-      }
+      if (!options.output_file.empty()) return write_output_file(options.output_file, output);
   }
   if (!write_all(standard_output, output)) {
     return complain(std::string("cannot write the output: ") + std::strerror(errno));

@@ -24,7 +24,7 @@ std::string render_for_terminal(const display_document& document, colour_mode co
 // One standalone UTF-8 HTML page: inline CSS, the VGA palette, a monospace
 // font stack, 80 columns. Every character that HTML could read as markup is
 // escaped; blinking text blinks through a CSS animation. `title` names the
-// page (it is escaped too).
+// page: its bytes are escaped as in messages (message_text.h), then as HTML.
 std::string render_html_page(const display_document& document, std::string_view title, bool ice);
 
 // The visible text alone as UTF-8, one line per line of the file, no codes.

@@ -11,10 +11,16 @@ namespace tervalis::testing {
 namespace {
 
 const std::string expected_help =
-    "Usage: tervalis CONFIG\n"
+    "Usage: tervalis [--json FILE] CONFIG\n"
+    "  or:  tervalis --check [--paths] [--json FILE] CONFIG\n"
     "Rebuild the BBS report of Internet mail and newsgroup statistics from the\n"
     "mail gateway's logs, as the nine-line configuration file CONFIG directs.\n"
     "\n"
+    "      --check     read CONFIG and every file it names as a run would, write\n"
+    "                  nothing, and print what a run would find and do\n"
+    "      --paths     with --check: print only the folders a run writes to\n"
+    "      --json FILE after the run, write every figure of the report to FILE\n"
+    "                  as JSON (or the failure, after a failed run)\n"
     "  -h, --help, /?  print this help and exit\n"
     "      --version   print the version and exit\n"
     "\n"
@@ -38,9 +44,11 @@ const std::string expected_help =
     "                       appended to it\n"
     "\n"
     "Exit status:\n"
-    "  0  the run completed (also after --help and --version)\n"
-    "  1  the run failed: see the error screen, Tervalis.err and standard error\n"
-    "  2  no argument: the usage screen was shown\n"
+    "  0  the run completed (also after --help and --version); --check: a run\n"
+    "     would complete\n"
+    "  1  the run failed: see the error screen, Tervalis.err and standard error;\n"
+    "     --check: a run would fail\n"
+    "  2  no argument: the usage screen was shown; or a usage error\n"
     "\n"
     "See tervalis(1).\n";
 

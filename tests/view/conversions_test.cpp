@@ -3,9 +3,11 @@
 #include "view/conversions.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "view/command_options.h"
 #include "view/conversion_fixture.h"
 #include "view/golden_files.h"
 
@@ -32,6 +34,22 @@ TEST(ConvertDisplayFile, EveryFormatOfTheFixtureMatchesItsGoldenFile) {
   EXPECT_FALSE(conversion_format_named(""));
 }
 
+// The one table serves the command line, the help text and the record.
+TEST(ConversionFormats, EachEntryIsFoundByItsNameAndListed) {
+  const std::string help = usage_text();
+  const std::string all = conversion_format_names([](const conversion_format_entry&) { return true; }, " or ");
+  EXPECT_EQ(all, "ansi, utf8ansi, pipe, ctrla, pcb or text");
+  EXPECT_NE(help.find(all), std::string::npos);
+  for (const conversion_format_entry& entry : conversion_formats()) {
+    EXPECT_EQ(conversion_format_named(entry.name), entry.format) << entry.name;
+    EXPECT_EQ(&conversion_format_details(entry.format), &entry) << entry.name;
+    const command_options sauced = read_command_options({"--to", std::string(entry.name), "--sauce", "r"});
+    EXPECT_EQ(sauced.problem.empty(), entry.takes_sauce) << entry.name << ": " << sauced.problem;
+    const command_options iced = read_command_options({"--to", std::string(entry.name), "--ice", "r"});
+    EXPECT_EQ(iced.sauce, entry.ice_only_in_sauce) << entry.name;
+  }
+}
+
 struct conversion_case {
   const char* what;
   conversion_format format;
@@ -54,9 +72,10 @@ TEST(ConvertDisplayFile, WritesChangesOnlyWhereTheColoursChange) {
       {"lower-case digits upper-cased", conversion_format::pcb, "@Xa3x", "@XA3x"},
       {"at sign before X restates the code", conversion_format::pcb, "@X0C@XYZ @x0c @ a@",
        "@X0C@@X0CXYZ @@X0Cx0c @ a@"},
-      {"pcb keeps control bytes", conversion_format::pcb, "a\x1b[1m\x01", "@X07a\x1b[1m\x01"},
+      {"pcb writes control bytes as blanks", conversion_format::pcb, "a\x1b[1m\x01\x7f", "@X07a [1m  "},
       {"pipe sets only what changed", conversion_format::pipe, "@X1Ea@X1Cb@X4Cc@XCCd", "|14|17a|12b|20c|28d"},
       {"pipe before a digit or letter", conversion_format::pipe, "@X0B|12 |x || |", "|11|16||1112 ||11x || |"},
+      {"pipe before a cursor move", conversion_format::pipe, "|[Y01", "|07|16||07[Y01"},
       {"ctrl-a from normal each time", conversion_format::ctrl_a, "@X1Ea@X07b@XC9c",
        "\x01N\x01Y\x01H\x01"
        "4a\x01N\x01W\x01"
@@ -76,6 +95,27 @@ TEST(ConvertDisplayFile, WritesChangesOnlyWhereTheColoursChange) {
   };
   for (const conversion_case& example : cases) {
     EXPECT_EQ(convert_display_file(parse_display_file(example.file), example.format), example.expected) << example.what;
+  }
+}
+
+// A control byte of the text (any of 0-31 but the LF that ends a line and
+// the byte 26 that ends the file, a lone CR included) and DEL come out as the
+// blank would, in every format but utf8ansi, whose glyphs show them.
+TEST(ConvertDisplayFile, WritesEveryControlByteOfTheTextAsABlank) {
+  const conversion_format formats[] = {conversion_format::ansi, conversion_format::pipe, conversion_format::ctrl_a,
+                                       conversion_format::pcb, conversion_format::text};
+  std::vector<char> controls;
+  for (int code = 0; code < 0x20; ++code) {
+    if (code != '\n' && code != 0x1A) controls.push_back(static_cast<char>(code));
+  }
+  controls.push_back('\x7f');
+  for (const conversion_format format : formats) {
+    const std::string blank = convert_display_file(parse_display_file("@X1Ea b\r\n"), format);
+    for (const char control : controls) {
+      const std::string file = std::string("@X1Ea") + control + "b\r\n";
+      EXPECT_EQ(convert_display_file(parse_display_file(file), format), blank)
+          << "format " << static_cast<int>(format) << ", byte " << static_cast<int>(control);
+    }
   }
 }
 

@@ -25,6 +25,27 @@ TEST(RenderHtmlPage, EscapesMarkupInTextAndTitle) {
   EXPECT_EQ(page.find("<b>"), std::string::npos);
 }
 
+// A file name's bytes that are not UTF-8 text would make the page, declared
+// UTF-8, invalid, and a control would reach the browser's tab: both are
+// escaped as the viewer's messages escape them; UTF-8 letters stay.
+TEST(RenderHtmlPage, EscapesTheTitlesRawBytesAsMessagesDo) {
+  const struct {
+    const char* title;
+    const char* expected;
+  } cases[] = {
+      {"r\xe4<b>.pcb", "<title>r\\344&lt;b&gt;.pcb</title>"},
+      {"a\x1b[2Jb\tc\x7f", "<title>a\\033[2Jb\\011c\\177</title>"},
+      {"\xc2\x9b"
+       "1m",
+       "<title>\\302\\2331m</title>"},
+      {"Z\xc3\xbcrich", "<title>Z\xc3\xbcrich</title>"},
+  };
+  for (const auto& example : cases) {
+    const std::string page = render_html_page(parse_display_file("x\r\n"), example.title, false);
+    EXPECT_NE(page.find(example.expected), std::string::npos) << example.expected;
+  }
+}
+
 TEST(RenderHtmlPage, BlinksBackgrounds8To15UnlessIce) {
   const display_document blinking = parse_display_file("@XCEalarm\r\n");
   EXPECT_NE(render_html_page(blinking, "t", false).find("<span class=\"b4 fE blink\">alarm</span>"), std::string::npos);

@@ -110,7 +110,7 @@ screen_rows pyte_cells(const std::string& python, const std::string& utf8_stream
   screen_rows shown(static_cast<std::size_t>(rows));
   std::istringstream lines(read.output);
   std::string foreground, background, bold, blink, glyph;
-  for (std::size_t index = 0; index < static_cast<std::size_t>(rows * columns); ++index) {
+  for (std::size_t index = 0; index < static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns); ++index) {
     std::getline(lines, foreground, '\t');
     std::getline(lines, background, '\t');
     std::getline(lines, bold, '\t');
@@ -241,7 +241,7 @@ TEST(RoundTrip, PipeAndCtrlACodesDecodedFromTheirSyntaxShowTheViewersCells) {
 TEST(RoundTrip, PcbFormReadsBackAsTheSameCells) {
   const std::string fixture = testing::conversion_fixture();
   const std::string pcb = convert_display_file(parse_display_file(fixture), conversion_format::pcb);
-  EXPECT_EQ(viewer_cells(pcb, false, false), viewer_cells(fixture, false, false));
+  EXPECT_EQ(viewer_cells(pcb, false, false), viewer_cells(fixture, true, false));
   EXPECT_EQ(pcb.find("@Xa"), std::string::npos);
   EXPECT_EQ(pcb.find("@X00"), std::string::npos);
   EXPECT_EQ(pcb.find("@XFF"), std::string::npos);

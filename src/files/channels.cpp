@@ -349,12 +349,12 @@ void channel_table::write_line(int number, std::span<const std::string_view> pie
 
 bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }
 
-void channel_table::hold_for_the_run(int number, std::chrono::milliseconds most) {
+lock_outcome channel_table::hold_for_the_run(int number, std::chrono::milliseconds most) {
   if (!is_open(number)) raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
   channel& file = *channels_[number];
-  if (!file.regular_file) return;
+  if (!file.regular_file) return lock_outcome::not_taken;
   try {
-    locks_.lock(file.descriptor, most);
+    return locks_.lock(file.descriptor, file.identity, most);
   } catch (dos_error& failure) {
     fill_in(failure.context(), file, number);
     // Nothing of this run may reach a file another run is writing.
@@ -363,6 +363,32 @@ void channel_table::hold_for_the_run(int number, std::chrono::milliseconds most)
     close(number);
     throw;
   }
+}
+
+std::optional<file_identity> channel_table::hold_until_let_go(int number, std::chrono::milliseconds most) {
+  const lock_outcome outcome = hold_for_the_run(number, most);
+  if (outcome != lock_outcome::taken_at_once && outcome != lock_outcome::taken_after_waiting) return std::nullopt;
+  return channels_[number]->identity;
+}
+
+void channel_table::let_go(const file_identity& identity) { locks_.let_go(identity); }
+
+void channel_table::hold_existing_file_for_the_run(std::string_view path, std::chrono::milliseconds most) {
+  std::string posix_path;
+  if (!try_resolve_dos_path(path, posix_path)) return;
+  // A FIFO opened so does not wait for a writer.
+  const int descriptor = system_calls::open_file(posix_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (descriptor < 0) return;
+  try {
+    const std::optional<file_facts> facts = facts_of_descriptor(descriptor);
+    if (facts && facts->is_regular_file) locks_.lock(descriptor, facts->identity, most);
+  } catch (dos_error& failure) {
+    system_calls::close_file(descriptor);
+    failure.context().name_as_written = std::string(path);
+    failure.context().resolved_path = posix_path;
+    throw;
+  }
+  system_calls::close_file(descriptor);
 }
 
 }  // namespace tervalis

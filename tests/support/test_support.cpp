@@ -215,13 +215,24 @@ class launcher_folder {
 
 }  // namespace
 
+namespace {
+
+// A script (a launcher the build made, a shell script) runs as it is.
+bool is_script(const std::string& program) {
+  std::ifstream in(program, std::ios::binary);
+  char first[2] = {};
+  return in.read(first, 2) && first[0] == '#' && first[1] == '!';
+}
+
+}  // namespace
+
 bool programs_run_under_emulator() {
   const char* emulator = std::getenv("TERVALIS_TEST_EMULATOR");
   return emulator != nullptr && *emulator != '\0';
 }
 
 std::string started_program(const std::string& built) {
-  if (!programs_run_under_emulator()) return built;
+  if (!programs_run_under_emulator() || is_script(built)) return built;
   const char* emulator = std::getenv("TERVALIS_TEST_EMULATOR");
   static std::map<std::string, std::string> launchers;
   const auto known = launchers.find(built);

@@ -48,7 +48,7 @@ bool channel_number_valid(int number) { return number >= first_channel && number
 
 }  // namespace
 
-channel_table::channel_table() = default;
+channel_table::channel_table(const steady_time& time) : locks_(time) {}
 
 channel_table::~channel_table() {
   for (int number = first_channel; number <= last_channel; ++number) {

@@ -35,6 +35,7 @@
 #include "files/line_marks.h"
 #include "os/exclusive_lock.h"
 #include "os/file_identity.h"
+#include "os/steady_time.h"
 
 namespace tervalis {
 
@@ -48,7 +49,8 @@ struct channel;  // one open file; defined in channel.h
 
 class channel_table {
  public:
-  channel_table();
+  // The lock waits (hold_for_the_run) run on `time`.
+  explicit channel_table(const steady_time& time = system_steady_time());
   ~channel_table();  // closes every channel, ignoring failures
   channel_table(const channel_table&) = delete;
   channel_table& operator=(const channel_table&) = delete;

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
-#include <thread>
 
 #include "errors/dos_error.h"
 #include "os/system_calls.h"
 
 namespace tervalis {
+
+held_locks::held_locks(const steady_time& time) : time_(time) {}
 
 held_locks::~held_locks() {
   for (int descriptor : descriptors_) system_calls::close_file(descriptor);
@@ -20,7 +21,7 @@ void held_locks::lock(int descriptor, std::chrono::milliseconds most) {
   const int kept = system_calls::control_file(descriptor, F_DUPFD_CLOEXEC, 0);
   // Without a second descriptor there is no lock to keep; the run goes on.
   if (kept < 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + most;
+  const auto deadline = time_.now() + most;
   // Short pauses first: the other run is often about to end.
   std::chrono::milliseconds pause(2);
   for (;;) {
@@ -29,7 +30,7 @@ void held_locks::lock(int descriptor, std::chrono::milliseconds most) {
       return;
     }
     const bool held_elsewhere = errno == EWOULDBLOCK;
-    if (!held_elsewhere || std::chrono::steady_clock::now() >= deadline) {
+    if (!held_elsewhere || time_.now() >= deadline) {
       system_calls::close_file(kept);
       if (held_elsewhere) {
         raise_error(permission_denied,
@@ -38,7 +39,7 @@ void held_locks::lock(int descriptor, std::chrono::milliseconds most) {
       }
       return;
     }
-    std::this_thread::sleep_for(pause);
+    time_.sleep_for(pause, {});
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
 }

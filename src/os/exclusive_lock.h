@@ -5,11 +5,15 @@
 // those files; a second run waits for the first. The lock creates no file
 // and changes none: it lives in the kernel and goes with the process.
 // (channel_table::hold_for_the_run, files/channels.h, takes it for a channel.)
+// The wait runs on a steady_time (steady_time.h), so a test waits out the
+// limit in no time.
 #ifndef TERVALIS_OS_EXCLUSIVE_LOCK_H
 #define TERVALIS_OS_EXCLUSIVE_LOCK_H
 
 #include <chrono>
 #include <vector>
+
+#include "os/steady_time.h"
 
 namespace tervalis {
 
@@ -18,7 +22,8 @@ inline constexpr std::chrono::milliseconds run_lock_wait = std::chrono::seconds(
 
 class held_locks {
  public:
-  held_locks() = default;
+  // The waits run on `time`.
+  explicit held_locks(const steady_time& time = system_steady_time());
   ~held_locks();  // lets go of every lock
   held_locks(const held_locks&) = delete;
   held_locks& operator=(const held_locks&) = delete;
@@ -33,6 +38,7 @@ class held_locks {
   void lock(int descriptor, std::chrono::milliseconds most);
 
  private:
+  const steady_time& time_;
   std::vector<int> descriptors_;
 };
 

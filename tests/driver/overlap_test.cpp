@@ -9,8 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
+#include <memory>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +22,11 @@
 
 #include "driver/exit_status.h"
 #include "driver/fault_fixture.h"
+#include "driver/run.h"
+#include "driver/run_context.h"
 #include "driver/run_fixture.h"
+#include "terminal/standard_error.h"
+#include "terminal/terminal.h"
 
 namespace tervalis::testing {
 namespace {
@@ -131,14 +138,48 @@ TEST(Overlaps, ARunWaitsWhileAnotherHoldsItsReport) {
   EXPECT_TRUE(run.report() == reference.report());
 }
 
+// What a run made in this process left: its exit status, its final screen
+// as printed, its standard error and how long its clock says it waited.
+struct run_in_this_process {
+  int exit_status = -1;
+  std::string output;
+  std::string errors;
+  std::chrono::steady_clock::duration waited{};
+};
+
+// The run of `run`'s configuration in this process, in its folder, under
+// the pinned clock and on a steady time that moves only while the run
+// pauses, by each pause at once: a minute of waiting takes no time.
+run_in_this_process run_on_stepped_time(const run_folder& run) {
+  auto moved = std::make_shared<std::chrono::steady_clock::duration>();
+  const auto start = std::chrono::steady_clock::now();
+  run_context context;
+  context.clock = pinned_reading;
+  context.time.now = [start, moved] { return start + *moved; };
+  context.time.sleep_for = [moved](std::chrono::steady_clock::duration pause, std::stop_token) { *moved += pause; };
+  context.typed_configuration_name = "tervalis.cfg";
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(run.folder().path());
+  run_in_this_process result;
+  result.exit_status = execute_run(context, "TERVALIS.CFG");
+  std::filesystem::current_path(previous);
+  result.output = screen_as_text(context.display);
+  result.errors = standard_error_bytes(context.messages.lines(), {});
+  result.waited = *moved;
+  return result;
+}
+
 TEST(Overlaps, ARunWhoseConfigurationStaysHeldFailsWith70AfterAMinuteAndTouchesNothing) {
   run_folder run;
   write_long_run(run);
   write_file(run.file("Tervalis.PCB"), old_report);
   held_file other_run(run.file("tervalis.cfg"));
   const auto started = std::chrono::steady_clock::now();
-  const run_result result = run.run();
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 59s);
+  const run_in_this_process result = run_on_stepped_time(run);
+  EXPECT_GE(result.waited, 60s);
+  EXPECT_LT(result.waited, 61s);
+  // Generous: the run's clock waited, not this test.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
   EXPECT_EQ(result.exit_status, exit_failed);
   EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
   EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));

@@ -49,7 +49,7 @@ int main(int argument_count, char** arguments) {
   run_context context;
   context.typed_configuration_name = command_tail(argument_count, arguments);
   const terminal_settings screen_terminal = settings_for_standard_output();
-  terminal_renderer renderer(context.display, screen_terminal);
+  terminal_renderer renderer(context.display, screen_terminal, 1, context.time);
   const interruption_watch watch(blocked, {[&](int signal) {
                                              renderer.suspend();
                                              write_standard_error(interruption_note(context, signal),

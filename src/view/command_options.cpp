@@ -12,7 +12,8 @@ namespace tervalis::view {
 
 namespace {
 
-constexpr std::string_view format_names = "ansi, utf8ansi, pipe, ctrla, pcb or text";
+bool any_format(const conversion_format_entry&) { return true; }
+bool takes_sauce(const conversion_format_entry& entry) { return entry.takes_sauce; }
 
 // Appended rather than "'" + text: GCC 12 warns falsely (-Wrestrict) on that form.
 std::string quoted(std::string_view text) { return std::string(1, '\'').append(escaped_for_message(text)).append("'"); }
@@ -130,7 +131,7 @@ class option_reader {
   void read_format(std::string_view name) {
     const auto format = conversion_format_named(name);
     if (!format) {
-      fail("--to takes " + std::string(format_names) + ", not " + quoted(name));
+      fail("--to takes " + conversion_format_names(any_format, " or ") + ", not " + quoted(name));
       return;
     }
     choose_form(output_form::converted);
@@ -162,16 +163,11 @@ class option_reader {
     const bool converting = options_.form == output_form::converted;
     const bool writes_a_file = converting || options_.form == output_form::html || options_.form == output_form::text;
     if (!options_.output_file.empty() && !writes_a_file) fail("-o is for --to, --html and --text");
-    const bool takes_sauce = converting && options_.conversion != conversion_format::pipe &&
-                             options_.conversion != conversion_format::ctrl_a;
-    if (options_.sauce && !takes_sauce) {
-      fail("--sauce, --title, --author and --group are for --to ansi, utf8ansi, pcb and text");
+    const conversion_format_entry& format = conversion_format_details(options_.conversion);
+    if (options_.sauce && !(converting && format.takes_sauce)) {
+      fail("--sauce, --title, --author and --group are for --to " + conversion_format_names(takes_sauce, " and "));
     }
-    // Ice colours in an ANSI file are stated in its SAUCE record alone.
-    if (options_.ice && converting &&
-        (options_.conversion == conversion_format::ansi || options_.conversion == conversion_format::utf8_ansi)) {
-      options_.sauce = true;
-    }
+    if (options_.ice && converting && format.ice_only_in_sauce) options_.sauce = true;
     if (files_ == 0) fail("no file named");
     if (files_ > 1) fail("more than one file named");
   }
@@ -199,18 +195,23 @@ colour_choice colour_choice_from(colour_choice given, const char* force_color, c
 }
 
 std::string usage_text() {
-  return "Usage: tervalis-view [OPTION]... FILE\n"
-         "Shows, converts or checks a BBS display file with @X colour codes (CP 437).\n"
-         "FILE - reads standard input.\n"
+  return std::string(
+             "Usage: tervalis-view [OPTION]... FILE\n"
+             "Shows, converts or checks a BBS display file with @X colour codes (CP 437).\n"
+             "FILE - reads standard input.\n"
+             "\n"
+             "Without --html, --text, --to, --png, --check or --info the file is drawn in\n"
+             "colour when standard output is a terminal, else written as text.\n"
+             "  --color=WHEN      colours on the terminal: auto (the default), always, never\n"
+             "  --html            write one standalone HTML page\n"
+             "  --text            write the visible text alone (UTF-8)\n"
+             "  --to FORMAT       convert: ") +
+         conversion_format_names(any_format, " or ") +
          "\n"
-         "Without --html, --text, --to, --png, --check or --info the file is drawn in\n"
-         "colour when standard output is a terminal, else written as text.\n"
-         "  --color=WHEN      colours on the terminal: auto (the default), always, never\n"
-         "  --html            write one standalone HTML page\n"
-         "  --text            write the visible text alone (UTF-8)\n"
-         "  --to FORMAT       convert: ansi, utf8ansi, pipe, ctrla, pcb or text\n"
          "  -o, --output OUT  write OUT (beside it, then renamed) for --html, --text, --to\n"
-         "  --sauce           append a SAUCE record (--to ansi, utf8ansi, pcb or text)\n"
+         "  --sauce           append a SAUCE record (--to " +
+         conversion_format_names(takes_sauce, " or ") +
+         ")\n"
          "  --title TEXT      its title (35 characters); --author, --group (20) alike\n"
          "  --png PICTURE     draw the screen (9x16 VGA cells) into the PNG file PICTURE\n"
          "  --ice             backgrounds 8-F are bright instead of blinking\n"

@@ -1,16 +1,14 @@
 #include "view/conversions.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "cp437/cp437.h"
 #include "cp437/palette.h"
+#include "view/sauce_record.h"
 
 namespace tervalis::view {
-
-namespace {
-
-constexpr const char* hex_digits = "0123456789ABCDEF";
-constexpr char ctrl_a = '\x01';
 
 // How one format writes a colour change and a run of text. `written` is
 // empty before the first change.
@@ -19,6 +17,11 @@ struct format_rules {
   void (*append_text)(std::string& out, std::string_view text, display_colours colours);
   const char* ending;  // after everything else
 };
+
+namespace {
+
+constexpr const char* hex_digits = "0123456789ABCDEF";
+constexpr char ctrl_a = '\x01';
 
 bool alphanumeric(char byte) { return std::isalnum(static_cast<unsigned char>(byte)) != 0; }
 
@@ -120,23 +123,22 @@ void append_pcb_text(std::string& out, std::string_view text, display_colours co
 
 void set_no_colours(std::string&, const std::optional<display_colours>&, display_colours) {}
 
-format_rules rules_for(conversion_format format) {
-  switch (format) {
-    case conversion_format::ansi:
-      return {set_ansi_colours, append_code_page_437, "\x1b[0m"};
-    case conversion_format::utf8_ansi:
-      return {set_ansi_colours, append_utf8_glyphs, "\x1b[0m"};
-    case conversion_format::pipe:
-      return {set_pipe_colours, append_pipe_text, ""};
-    case conversion_format::ctrl_a:
-      return {set_ctrl_a_colours, append_ctrl_a_text, ""};
-    case conversion_format::pcb:
-      return {set_pcb_colours, append_pcb_text, ""};
-    case conversion_format::text:
-      break;
-  }
-  return {set_no_colours, append_code_page_437, ""};
-}
+constexpr format_rules ansi_rules{set_ansi_colours, append_code_page_437, "\x1b[0m"};
+constexpr format_rules utf8_ansi_rules{set_ansi_colours, append_utf8_glyphs, "\x1b[0m"};
+constexpr format_rules pipe_rules{set_pipe_colours, append_pipe_text, ""};
+constexpr format_rules ctrl_a_rules{set_ctrl_a_colours, append_ctrl_a_text, ""};
+constexpr format_rules pcb_rules{set_pcb_colours, append_pcb_text, ""};
+constexpr format_rules text_rules{set_no_colours, append_code_page_437, ""};
+
+// Pipe and Ctrl-A readers show a SAUCE record as text.
+constexpr conversion_format_entry format_table[] = {
+    {conversion_format::ansi, "ansi", true, sauce_ansi_file, true, &ansi_rules},
+    {conversion_format::utf8_ansi, "utf8ansi", true, sauce_ansi_file, true, &utf8_ansi_rules},
+    {conversion_format::pipe, "pipe", false, sauce_ascii_file, false, &pipe_rules},
+    {conversion_format::ctrl_a, "ctrla", false, sauce_ascii_file, false, &ctrl_a_rules},
+    {conversion_format::pcb, "pcb", true, sauce_pcboard_file, false, &pcb_rules},
+    {conversion_format::text, "text", true, sauce_ascii_file, false, &text_rules},
+};
 
 }  // namespace
 
@@ -145,18 +147,35 @@ bool is_terminal_control(char byte) {
   return code < 0x20 || code == 0x7F;
 }
 
+std::span<const conversion_format_entry> conversion_formats() { return format_table; }
+
+const conversion_format_entry& conversion_format_details(conversion_format format) {
+  return *std::find_if(std::begin(format_table), std::end(format_table),
+                       [format](const conversion_format_entry& entry) { return entry.format == format; });
+}
+
 std::optional<conversion_format> conversion_format_named(std::string_view name) {
-  if (name == "ansi") return conversion_format::ansi;
-  if (name == "utf8ansi") return conversion_format::utf8_ansi;
-  if (name == "pipe") return conversion_format::pipe;
-  if (name == "ctrla") return conversion_format::ctrl_a;
-  if (name == "pcb") return conversion_format::pcb;
-  if (name == "text") return conversion_format::text;
+  for (const conversion_format_entry& entry : format_table) {
+    if (entry.name == name) return entry.format;
+  }
   return std::nullopt;
 }
 
+std::string conversion_format_names(bool (*wanted)(const conversion_format_entry&), std::string_view last_joiner) {
+  std::vector<std::string_view> names;
+  for (const conversion_format_entry& entry : format_table) {
+    if (wanted(entry)) names.push_back(entry.name);
+  }
+  std::string list;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    if (index > 0) list += index + 1 == names.size() ? last_joiner : std::string_view(", ");
+    list += names[index];
+  }
+  return list;
+}
+
 std::string convert_display_file(const display_document& document, conversion_format format) {
-  const format_rules rules = rules_for(format);
+  const format_rules& rules = *conversion_format_details(format).rules;
   std::string out;
   std::optional<display_colours> written;
   const auto change_to = [&](display_colours wanted) {

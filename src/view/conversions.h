@@ -30,7 +30,9 @@
 #ifndef TERVALIS_VIEW_CONVERSIONS_H
 #define TERVALIS_VIEW_CONVERSIONS_H
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,9 +42,31 @@ namespace tervalis::view {
 
 enum class conversion_format { ansi, utf8_ansi, pipe, ctrl_a, pcb, text };
 
-// The format of a --to name ("ansi", "utf8ansi", "pipe", "ctrla", "pcb",
-// "text"), if it is one.
+// How a format writes its colours and text; private to the conversions.
+struct format_rules;
+
+// One format as the command line, the help text and the SAUCE record see
+// it. A new format is one entry of the table (and its rules).
+struct conversion_format_entry {
+  conversion_format format;
+  std::string_view name;  // for --to
+  bool takes_sauce;       // may end in a SAUCE record
+  std::uint8_t sauce_file_type;
+  bool ice_only_in_sauce;  // ice colours can be stated in the record alone
+  const format_rules* rules;
+};
+
+// Every format, in the order the help text lists them.
+std::span<const conversion_format_entry> conversion_formats();
+
+const conversion_format_entry& conversion_format_details(conversion_format format);
+
+// The format of a --to name, if it is one.
 std::optional<conversion_format> conversion_format_named(std::string_view name);
+
+// The names of the formats for which `wanted` holds, as a list for people:
+// "a, b or c" with `last_joiner` " or " (or " and ").
+std::string conversion_format_names(bool (*wanted)(const conversion_format_entry&), std::string_view last_joiner);
 
 std::string convert_display_file(const display_document& document, conversion_format format);
 

@@ -16,18 +16,6 @@ std::string sauce_date(const clock_reading& today) {
   return text;
 }
 
-std::uint8_t sauce_file_type(conversion_format format) {
-  switch (format) {
-    case conversion_format::ansi:
-    case conversion_format::utf8_ansi:
-      return sauce_ansi_file;
-    case conversion_format::pcb:
-      return sauce_pcboard_file;
-    default:
-      return sauce_ascii_file;
-  }
-}
-
 // The record for a converted file: the texts given, else those of the
 // file's own record.
 sauce_record record_for(const command_options& options, std::string_view bytes, const display_document& document,
@@ -39,7 +27,7 @@ sauce_record record_for(const command_options& options, std::string_view bytes, 
   record.group = options.group.empty() ? source.group : options.group;
   record.date = sauce_date(today);
   record.data_type = sauce_character_data;
-  record.file_type = sauce_file_type(options.conversion);
+  record.file_type = conversion_format_details(options.conversion).sauce_file_type;
   record.width = report_columns;
   record.lines = static_cast<std::uint16_t>(wrapped_rows(document, report_columns).size());
   record.ice = options.ice || document.ice;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "view/command_options.h"
 #include "view/conversion_fixture.h"
 #include "view/golden_files.h"
 
@@ -31,6 +32,22 @@ TEST(ConvertDisplayFile, EveryFormatOfTheFixtureMatchesItsGoldenFile) {
   }
   EXPECT_FALSE(conversion_format_named("ANSI"));
   EXPECT_FALSE(conversion_format_named(""));
+}
+
+// The one table serves the command line, the help text and the record.
+TEST(ConversionFormats, EachEntryIsFoundByItsNameAndListed) {
+  const std::string help = usage_text();
+  const std::string all = conversion_format_names([](const conversion_format_entry&) { return true; }, " or ");
+  EXPECT_EQ(all, "ansi, utf8ansi, pipe, ctrla, pcb or text");
+  EXPECT_NE(help.find(all), std::string::npos);
+  for (const conversion_format_entry& entry : conversion_formats()) {
+    EXPECT_EQ(conversion_format_named(entry.name), entry.format) << entry.name;
+    EXPECT_EQ(&conversion_format_details(entry.format), &entry) << entry.name;
+    const command_options sauced = read_command_options({"--to", std::string(entry.name), "--sauce", "r"});
+    EXPECT_EQ(sauced.problem.empty(), entry.takes_sauce) << entry.name << ": " << sauced.problem;
+    const command_options iced = read_command_options({"--to", std::string(entry.name), "--ice", "r"});
+    EXPECT_EQ(iced.sauce, entry.ice_only_in_sauce) << entry.name;
+  }
 }
 
 struct conversion_case {

@@ -43,6 +43,8 @@ struct channel {
   std::size_t stored_end = 0;
   std::int64_t stored_end_offset = 0;  // the file offset of store[stored_end]
   bool may_remain = true;              // false once a read found the end
+  // The file offset reading stops at, as if the file ended there; -1: none.
+  std::int64_t read_limit = -1;
 
   // Writing and appending.
   std::array<char, channel_buffer_size> output{};

@@ -271,6 +271,12 @@ bool channel_table::start_reading_at(int number, std::int64_t offset, std::int64
   return true;
 }
 
+void channel_table::read_no_further_than_length_at_open(int number) {
+  channel& file = open_channel(channels_, number);
+  if (file.mode != open_mode::reading) raise_error(bad_file_mode);
+  if (file.regular_file) file.read_limit = file.facts_at_open.size;
+}
+
 bool channel_table::at_end(int number) {
   return reading(number, [](channel& file) { return end_test(file); });
 }

@@ -111,6 +111,13 @@ class channel_table {
   // open; 54 on a channel open for writing or appending.
   bool start_reading_at(int channel, std::int64_t offset, std::int64_t lines_before);
 
+  // Makes a channel open for reading end where the file ended when it was
+  // opened: what is appended meanwhile, by this run through an alias of the
+  // file or by anyone else, is never read. Only a regular file has such a
+  // length; any other file reads on as before. 52 when not open; 54 on a
+  // channel open for writing or appending.
+  void read_no_further_than_length_at_open(int channel);
+
   // True when no byte remains or the next byte is 26. Reads nothing away.
   // 54 on a channel open for writing or appending; 52 when not open.
   bool at_end(int channel);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 
 #include "errors/dos_error.h"
@@ -9,7 +10,12 @@ namespace tervalis {
 bool fetch(channel& file) {
   if (!file.may_remain) return false;
   if (!file.store) file.store = std::make_unique<char[]>(read_ahead_size);
-  ssize_t got = system_calls::read_file(file.descriptor, file.store.get(), read_ahead_size);
+  std::size_t wanted = read_ahead_size;
+  if (file.read_limit >= 0) {
+    const std::int64_t left = std::max<std::int64_t>(file.read_limit - file.stored_end_offset, 0);
+    wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(read_ahead_size)));
+  }
+  ssize_t got = wanted == 0 ? 0 : system_calls::read_file(file.descriptor, file.store.get(), wanted);
   if (got < 0) raise_errno(errno);
   file.next = 0;
   file.window_end = 0;

@@ -72,6 +72,9 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
   channel_table& files = dos.files;
   posting_busy(dos.display);
   files.open(post_log, post_log_channel, open_mode::reading);
+  // Rows this run writes must never be read back, whatever alias of the
+  // post log the report turns out to be.
+  files.read_no_further_than_length_at_open(post_log_channel);
   files.write_line(report_channel, "");
   files.write_line(report_channel, "");
   write_table_heading(files, report_channel, posting_title, dos.clock, posting_frame());

@@ -3,7 +3,8 @@
 // Shows "Busy with posting entry", reads the post log on the module's own
 // channel 3 (opened and left for the driver's close), writes the section on
 // the report channel the driver opened, up to the empty line before the
-// footer, and shows the outcome on row 8. Names listed in the exclusion file
+// footer, and shows the outcome on row 8. The post log is read up to the
+// length it had when the section opened it, never further. Names listed in the exclusion file
 // are left out. Returns normally; raises the file layer's errors and 6 for
 // a message count out of the 32-bit range.
 #ifndef TERVALIS_REPORT_POSTING_H

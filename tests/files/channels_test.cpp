@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -524,6 +525,36 @@ TEST(Channels, ReadingSeesWritesOfAnotherChannelBeyondItsBuffer) {
     files.write_line(5, replacement);
     EXPECT_TRUE(files.at_end(3));
   }
+}
+
+TEST(Channels, AReadingBoundToTheLengthAtOpenNeverSeesWhatIsAppendedLater) {
+  temporary_folder folder;
+  const std::string shared = folder.file("shared");
+  // Longer than one fetch, so that the bound also stops a later fetch.
+  const std::string long_line(30000, 'x');
+  write_file(shared, "first\r\n" + long_line + "\r\n" + long_line + "\r\n" + long_line + "\r\nlast");
+  channel_table files;
+  files.open(shared, 5, open_mode::appending);
+  files.open(shared, 3, open_mode::reading);
+  files.read_no_further_than_length_at_open(3);
+  // Lines appended by this program through another channel, and by another
+  // program, after the open.
+  files.write_line(5, "");
+  files.write_line(5, "appended by the run");
+  files.close(5);
+  std::ofstream(shared, std::ios::binary | std::ios::app) << "appended by another program\r\n";
+  EXPECT_EQ(read_every_line(files, 3), (std::vector<std::string>{"first", long_line, long_line, long_line, "last"}));
+
+  // Without the bound both are read.
+  channel_table unbounded;
+  write_file(shared, "first\r\n");
+  unbounded.open(shared, 3, open_mode::reading);
+  std::ofstream(shared, std::ios::binary | std::ios::app) << "appended\r\n";
+  EXPECT_EQ(read_every_line(unbounded, 3), (std::vector<std::string>{"first", "appended"}));
+
+  EXPECT_EQ(raised_error([&] { unbounded.read_no_further_than_length_at_open(4); }), bad_file_name_or_number);
+  unbounded.open(folder.file("other"), 4, open_mode::appending);
+  EXPECT_EQ(raised_error([&] { unbounded.read_no_further_than_length_at_open(4); }), bad_file_mode);
 }
 
 #ifdef TERVALIS_IO_FAULTS

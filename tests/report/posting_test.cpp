@@ -1,5 +1,11 @@
 #include "report/posting.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "report/section_test_support.h"
@@ -7,6 +13,29 @@
 
 namespace tervalis {
 namespace {
+
+// Holds the process's file-size limit at `bytes` while it lives; a write
+// beyond it fails (SIGXFSZ ignored, as the program's entry does).
+class file_size_limit {
+ public:
+  explicit file_size_limit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    signal_before_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~file_size_limit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signal_before_);
+  }
+  file_size_limit(const file_size_limit&) = delete;
+  file_size_limit& operator=(const file_size_limit&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*signal_before_)(int) = SIG_DFL;
+};
 
 using testing::line;
 using testing::lines;
@@ -128,6 +157,32 @@ TEST_F(PostingSection, RowsForLinesNotExcludedAndTheirTotal) {
   for (int channel = first_channel; channel <= last_channel; ++channel) {
     EXPECT_FALSE(run_.context.files.is_open(channel)) << channel;
   }
+}
+
+// A report that reaches the post log through an alias no check sees (a
+// network or FUSE file system) gets the rows of the lines the post log had,
+// once each: the section never reads back what it appends. (Reading them
+// back would go on until the disk is full; a file-size limit stops it here.)
+TEST_F(PostingSection, ReadsThePostLogOnlyUpToItsLengthWhenTheSectionOpenedIt) {
+  const std::string data = post_log_line("  101", "BOOK TALK", "rec.arts.books", "1");
+  constexpr std::size_t data_lines = 300;
+  std::string body;
+  for (std::size_t line = 0; line < data_lines; ++line) body += data + "\r\n";
+  write_post_log(post_log_header() + body);
+  write_exclusions("");
+  const file_size_limit limit(4 * 1024 * 1024);
+  const section_result result = run_.run([](section_run& run) {
+    run.context.files.close(testing::report_channel);
+    run.context.files.open(run.post_log_path(), testing::report_channel, open_mode::appending);
+    run.posting();
+  });
+  EXPECT_EQ(result.exit_status, 0) << "error " << result.error;
+  const std::string grown = testing::read_file(run_.post_log_path());
+  const std::string row = posting_row(data, "rec.arts.books").row + "\r\n";
+  std::size_t rows = 0;
+  for (std::size_t at = grown.find(row); at != std::string::npos; at = grown.find(row, at + 1)) ++rows;
+  EXPECT_EQ(rows, data_lines);
+  EXPECT_TRUE(grown.ends_with(testing::posting_total_ending(" 300")));
 }
 
 TEST_F(PostingSection, FiveLinesGiveTheNoMessagesEndingWithoutOpeningTheExclusions) {

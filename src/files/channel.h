@@ -57,6 +57,7 @@ struct channel {
   // What a failure on the channel is told with.
   std::string name_as_written;
   std::string resolved_path;
+  file_role role;
   std::int64_t lines_read = 0;  // handed out or skipped
   // Reading: whether a line kept a line feed as data and whether a CR ended
   // a line, so far; whether a file of line feeds alone was noticed.

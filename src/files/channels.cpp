@@ -60,20 +60,20 @@ channel_table::~channel_table() {
   }
 }
 
-void channel_table::open(std::string_view path, int number, open_mode mode) {
+void channel_table::open(std::string_view path, int number, open_mode mode, file_role role) {
   std::string posix_path;
-  try {
-    open_resolved(path, posix_path, number, mode);
-  } catch (dos_error& failure) {
-    error_context& context = failure.context();
-    context.name_as_written = std::string(path);
-    context.resolved_path = posix_path;
-    context.channel = number;
-    throw;
-  }
+  adding_context([&] { open_resolved(path, posix_path, number, mode); },
+                 [&](dos_error& failure) {
+                   error_context& context = failure.context();
+                   context.name_as_written = std::string(path);
+                   context.resolved_path = posix_path;
+                   context.channel = number;
+                   name_the_file(context, role);
+                 });
   channel& opened = *channels_[number];
   opened.name_as_written = std::string(path);
   opened.resolved_path = std::move(posix_path);
+  opened.role = std::move(role);
 }
 
 void channel_table::open_resolved(std::string_view path, std::string& posix_path, int number, open_mode mode) {
@@ -218,12 +218,9 @@ auto channel_table::reading(int number, operation read) -> decltype(read(std::de
     int number;
     ~notice_when_done() { table.notice_line_ends(number, file); }
   } notice{*this, file, number};
-  try {
-    return read(file);
-  } catch (dos_error& failure) {
-    fill_in_reading(failure.context(), file, number, failure.number());
-    throw;
-  }
+  return adding_context(
+      [&] { return read(file); },
+      [&](dos_error& failure) { fill_in_reading(failure.context(), file, number, failure.number()); });
 }
 
 std::string channel_table::read_line(int number) {
@@ -307,16 +304,14 @@ void channel_table::hold_for_the_run(int number, std::chrono::milliseconds most)
   if (!is_open(number)) raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
   channel& file = *channels_[number];
   if (!file.regular_file) return;
-  try {
-    locks_.lock(file.descriptor, most);
-  } catch (dos_error& failure) {
-    fill_in(failure.context(), file, number);
-    // Nothing of this run may reach a file another run is writing.
-    file.cut_pending = false;
-    file.output_fill = 0;
-    close(number);
-    throw;
-  }
+  adding_context([&] { locks_.lock(file.descriptor, most); },
+                 [&](dos_error& failure) {
+                   fill_in(failure.context(), file, number);
+                   // Nothing of this run may reach a file another run is writing.
+                   file.cut_pending = false;
+                   file.output_fill = 0;
+                   close(number);
+                 });
 }
 
 }  // namespace tervalis

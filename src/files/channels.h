@@ -24,6 +24,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,8 +65,9 @@ class channel_table {
   // creates a missing file. Appending creates a missing file and writes from
   // the first byte 26 among the file's last 128 bytes, or else at the end
   // as it is at each write (what others append meanwhile is kept). Writing
-  // or appending to a terminal: 75.
-  void open(std::string_view path, int channel, open_mode mode);
+  // or appending to a terminal: 75. Every failure and notice on the channel
+  // names the file by `role` (so does a failing open).
+  void open(std::string_view path, int channel, open_mode mode, file_role role = {});
 
   // Flushes, closes and frees the channel; a channel not open: nothing.
   // A failed flush raises its error (61 disk full, 57 I/O) and the channel is
@@ -136,20 +138,23 @@ class channel_table {
 
   // Adds to the context of a failure that struck on `channel` after its
   // last line was read (a field of that line that breaks a rule): the name
-  // it was opened with, the path that resolved to, the channel and the
-  // number of that line. Parts already filled in stay; a channel not open
-  // adds nothing.
+  // it was opened with, the path that resolved to, the channel, its role and
+  // the number of that line. Parts already filled in stay; a channel not
+  // open adds nothing.
   void describe(int channel, error_context& context) const;
 
-  // Files whose lines end with line feeds alone: a line read kept a line
-  // feed as data, and no CR has ended a line of it. Each opening of a file
-  // is noticed once; taking the notices empties the list.
-  struct line_end_notice {
-    int channel;
-    std::string name_as_written;
-    std::string resolved_path;
+  // What the table notices about a file besides its failures: its lines end
+  // with line feeds alone (a line read kept a line feed as data, and no CR
+  // has ended a line of it). Each opening of a file is noticed once. `file`
+  // names it as a failure on its channel would.
+  struct notice {
+    enum class kind { linux_line_ends };
+    kind what;
+    error_context file;
   };
-  std::vector<line_end_notice> take_line_end_notices();
+  // Every notice from now on goes to `reporter` as it is noticed (none are
+  // kept); a reporter that throws loses only that notice.
+  void report_notices_to(std::function<void(const notice&)> reporter);
 
  private:
   void open_resolved(std::string_view path, std::string& posix_path, int channel, open_mode mode);
@@ -158,7 +163,7 @@ class channel_table {
   void notice_line_ends(int channel, struct channel& file) noexcept;
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
-  std::vector<line_end_notice> line_end_notices_;
+  std::function<void(const notice&)> reporter_;
   held_locks locks_;
 };
 

@@ -67,11 +67,11 @@ posting_row_result posting_row(std::string_view line, std::string_view newsgroup
   return {row, message_count};
 }
 
-void posting_section(machine& dos, int report_channel, std::string_view post_log, exclusion_list& exclusions,
-                     std::string_view exclusion_file) {
+void posting_section(machine& dos, int report_channel, std::string_view post_log, const file_role& post_log_role,
+                     exclusion_list& exclusions, std::string_view exclusion_file) {
   channel_table& files = dos.files;
   posting_busy(dos.display);
-  files.open(post_log, post_log_channel, open_mode::reading);
+  files.open(post_log, post_log_channel, open_mode::reading, post_log_role);
   // Rows this run writes must never be read back, whatever alias of the
   // post log the report turns out to be.
   files.read_no_further_than_length_at_open(post_log_channel);
@@ -92,17 +92,15 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
     const std::string line = files.read_line(post_log_channel);
     const std::string newsgroup_name = posting_newsgroup_name(line);
     if (is_excluded(files, exclusions, exclusion_file, newsgroup_name)) continue;
-    posting_row_result result;
-    try {
-      result = posting_row(line, newsgroup_name);
-    } catch (dos_error& failure) {
-      if (failure.context().broken_rule.empty()) {
-        failure.context().broken_rule = "the message count is more than 32 bits hold";
-      }
-      // The failure is in the line just read.
-      files.describe(post_log_channel, failure.context());
-      throw;
-    }
+    const posting_row_result result = adding_context([&] { return posting_row(line, newsgroup_name); },
+                                                     [&](dos_error& failure) {
+                                                       if (failure.context().broken_rule.empty()) {
+                                                         failure.context().broken_rule =
+                                                             "the message count is more than 32 bits hold";
+                                                       }
+                                                       // The failure is in the line just read.
+                                                       files.describe(post_log_channel, failure.context());
+                                                     });
     message_total = wrapping_add_32(message_total, result.message_count);
     files.write_line(report_channel, result.row);
   }

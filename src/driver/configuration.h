@@ -32,6 +32,10 @@ struct run_context;
 // nine lines.
 void read_configuration(run_context& context, const std::string& path);
 
+// Lines 1 to 9 from the configuration file open on channel 1, line 8
+// upper-cased; 62 for fewer than nine lines.
+void read_configuration_lines(run_context& context);
+
 }  // namespace tervalis
 
 #endif

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "driver/configuration_check.h"
 #include "driver/exit_status.h"
 #include "driver/help_text.h"
 #include "driver/run.h"
+#include "driver/run_options.h"
 #include "os/interruption.h"
 #include "terminal/standard_error.h"
 #include "terminal/terminal.h"
@@ -26,6 +28,13 @@ tervalis::standard_error_lines interruption_note(const tervalis::run_context& co
   return lines;
 }
 
+// A command line that cannot be used: one line saying why, one where to
+// look.
+int usage_problem(const std::string& problem) {
+  std::fprintf(stderr, "tervalis: %s\n%s\n", problem.c_str(), tervalis::run_usage_hint);
+  return tervalis::exit_usage;
+}
+
 }  // namespace
 
 int main(int argument_count, char** arguments) {
@@ -34,7 +43,12 @@ int main(int argument_count, char** arguments) {
   // not as signals that end the run without a word.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  const std::string command = command_text(argument_count, arguments);
+  const run_options options = read_run_options(argument_count, arguments);
+  if (!options.problem.empty()) return usage_problem(options.problem);
+  // The words after the options, as if they were the whole command line.
+  const int command_words = argument_count - options.first_command_word + 1;
+  const char* const* const command_line = arguments + options.first_command_word - 1;
+  const std::string command = command_text(command_words, command_line);
   if (command == "--VERSION") {
     std::printf("Tervalis %s\n", version_text);
     return exit_completed;
@@ -44,10 +58,16 @@ int main(int argument_count, char** arguments) {
     std::fwrite(help.data(), 1, help.size(), stdout);
     return std::fflush(stdout) == 0 ? exit_completed : exit_failed;
   }
+  if (options.check) {
+    if (command.empty()) return usage_problem("--check needs a configuration file");
+    run_context context;
+    context.typed_configuration_name = command_tail(command_words, command_line);
+    return check_configuration(context, command, {options.paths_only, options.json_file});
+  }
   // Before any thread starts, so that every thread keeps them blocked.
   const blocked_interruptions blocked;
   run_context context;
-  context.typed_configuration_name = command_tail(argument_count, arguments);
+  context.typed_configuration_name = command_tail(command_words, command_line);
   const terminal_settings screen_terminal = settings_for_standard_output();
   terminal_renderer renderer(context.display, screen_terminal, 1, context.time);
   const interruption_watch watch(blocked, {[&](int signal) {

@@ -1,5 +1,7 @@
 #include "driver/run.h"
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "driver/report_collision.h"
 #include "driver/run_diagnostics.h"
 #include "errors/dos_error.h"
+#include "files/dos_path.h"
 #include "report/layout.h"
 #include "report/mail_run.h"
 #include "report/newsgroup_directory.h"
@@ -50,6 +53,27 @@ void apply_post_log_rule(run_context& context) {
                "it had six lines, so an empty line was appended to it");
 }
 
+// Runs `step`, turning every failure into the error it stands for.
+// True when the step returned; false after an error, with it set.
+template <typename Step>
+bool run_catching(Step step, int& exit_status, dos_error& failure) {
+  try {
+    exit_status = step();
+    return true;
+  } catch (const dos_error& error) {
+    failure = error;
+  } catch (const std::bad_alloc&) {
+    failure = dos_error(out_of_string_space);
+  } catch (const std::length_error&) {
+    failure = dos_error(out_of_string_space);
+  } catch (...) {
+    failure = dos_error(internal_error);
+  }
+  return false;
+}
+
+}  // namespace
+
 // Line 4 as a 16-bit number. A failure names line 4 of the configuration
 // file and, beyond the range, says so in words an operator acts on.
 std::int16_t entries_to_keep(const run_context& context) {
@@ -86,26 +110,25 @@ std::int32_t lines_to_skip(run_context& context, std::int32_t net_line_count, st
   return skip;
 }
 
-// Runs `step`, turning every failure into the error it stands for.
-// True when the step returned; false after an error, with it set.
-template <typename Step>
-bool run_catching(Step step, int& exit_status, dos_error& failure) {
-  try {
-    exit_status = step();
-    return true;
-  } catch (const dos_error& error) {
-    failure = error;
-  } catch (const std::bad_alloc&) {
-    failure = dos_error(out_of_string_space);
-  } catch (const std::length_error&) {
-    failure = dos_error(out_of_string_space);
-  } catch (...) {
-    failure = dos_error(internal_error);
+void refuse_a_report_over_an_input(const run_context& context, const std::string& configuration_path) {
+  if (const std::optional<report_collision> collision =
+          input_the_report_would_overwrite(context.config, configuration_path)) {
+    error_context where = configured_file(context, report_file_role);
+    where.resolved_path = collision->report_path;
+    where.broken_rule = "it is " + collision->input + ", which emptying the report would destroy";
+    throw dos_error(file_already_open, std::move(where));
   }
-  return false;
 }
 
-}  // namespace
+void tell_an_unread_database(run_context& context, const std::string& database_failure) {
+  error_context database = configured_file(context, gateway_database_role);
+  // A database that is not there is told with where it was looked for.
+  if (database_failure == std::strerror(ENOENT)) {
+    database.system_error = ENOENT;
+    try_resolve_dos_path(context.config.gateway_database(), database.resolved_path);
+  }
+  tell_warning(context, database, database_failure + ", so the newsgroup directory is empty");
+}
 
 void run_sequence(run_context& context, const std::string& configuration_path) {
   channel_table& files = context.files;
@@ -129,20 +152,13 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
 
   // Emptying the report must not destroy one of the inputs; the NET file,
   // open on channel 1, is refused by the opening itself.
-  if (const std::optional<report_collision> collision = input_the_report_would_overwrite(config, configuration_path)) {
-    error_context where = configured_file(context, report_file_role);
-    where.resolved_path = collision->report_path;
-    where.broken_rule = "it is " + collision->input + ", which emptying the report would destroy";
-    throw dos_error(file_already_open, std::move(where));
-  }
+  refuse_a_report_over_an_input(context, configuration_path);
   // From here on the report has lost its old content. The NET file is the
   // one file open then.
   adding_context(
       [&] { files.open(config.report_file(), mail_run_report_channel, open_mode::writing, report_file_role); },
       [](dos_error& failure) {
-        if (failure.number() == file_already_open) {
-          failure.context().broken_rule = "it is the NET file (configuration line 1), which is open for reading";
-        }
+        if (failure.number() == file_already_open) failure.context().broken_rule = report_is_the_net_file;
       });
   // A run on another configuration naming this report goes first.
   files.hold_for_the_run(mail_run_report_channel, run_lock_wait);
@@ -173,10 +189,7 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
     if (choice == "Y") {
       const std::string database_failure = newsgroup_directory(context, report_channel, config.gateway_database(),
                                                                context.exclusions, config.exclusion_file());
-      if (!database_failure.empty()) {
-        tell_warning(context, configured_file(context, gateway_database_role),
-                     database_failure + ", so the newsgroup directory is empty");
-      }
+      if (!database_failure.empty()) tell_an_unread_database(context, database_failure);
     }
     posting_section(context, report_channel, config.post_log(), post_log_role, context.exclusions,
                     config.exclusion_file());

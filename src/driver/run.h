@@ -8,6 +8,7 @@
 #ifndef TERVALIS_DRIVER_RUN_H
 #define TERVALIS_DRIVER_RUN_H
 
+#include <cstdint>
 #include <string>
 
 #include "driver/run_context.h"
@@ -26,6 +27,29 @@ int execute_run(run_context& context, const std::string& command);
 // on line 8, then the footer; every channel is closed at the end. Raises
 // dos_error.
 void run_sequence(run_context& context, const std::string& configuration_path);
+
+// The steps of the run that a check of the configuration (driver/
+// configuration_check.h) takes as they are.
+
+// Line 4 as a 16-bit number; a failure names line 4 of the configuration
+// file (6 beyond the range, 13 for a type mark it cannot carry).
+std::int16_t entries_to_keep(const run_context& context);
+
+// How many NET lines are skipped before the first listed one; warns when
+// the file has fewer lines than line 4 asks for.
+std::int32_t lines_to_skip(run_context& context, std::int32_t net_line_count, std::int16_t entries);
+
+// 55 when line 7 names the configuration file, the database, the exclusion
+// file or the post log (driver/report_collision.h).
+void refuse_a_report_over_an_input(const run_context& context, const std::string& configuration_path);
+
+// Warns that the newsgroup directory is empty because the database could
+// not be read, for the reason `database_failure` (dbfile/binary_file.h).
+void tell_an_unread_database(run_context& context, const std::string& database_failure);
+
+// Why the report may not be the NET file, in words.
+inline constexpr const char* report_is_the_net_file =
+    "it is the NET file (configuration line 1), which is open for reading";
 
 }  // namespace tervalis
 

@@ -10,23 +10,6 @@ namespace tervalis {
 
 namespace {
 
-// The name in double quotes; control bytes are shown as \xNN, so that no
-// name can act on the terminal it is shown on.
-std::string quoted(std::string_view name) {
-  std::string out = "\"";
-  for (const char byte : name) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 32 || code == 127) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
-      out += escaped;
-    } else {
-      out.push_back(byte);
-    }
-  }
-  return out + "\"";
-}
-
 // The name as a POSIX path would spell it, to tell whether the resolved
 // path says anything more than the name does.
 bool same_as_written(std::string_view name, std::string_view path) {
@@ -41,30 +24,48 @@ bool same_as_written(std::string_view name, std::string_view path) {
   return true;
 }
 
-std::string absolute(const std::string& path, std::string_view current_directory) {
+// Nothing was there: the path is where the file was looked for.
+bool nothing_found(int system_error) { return system_error == ENOENT || system_error == ENOTDIR; }
+
+}  // namespace
+
+std::string quoted_name(std::string_view name) {
+  std::string out = "\"";
+  for (const char byte : name) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 32 || code == 127) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      out += escaped;
+    } else {
+      out.push_back(byte);
+    }
+  }
+  return out + "\"";
+}
+
+std::string absolute_path(const std::string& path, std::string_view current_directory) {
   if (path.starts_with('/') || current_directory.empty()) return path;
   std::string joined(current_directory);
   if (!joined.ends_with('/')) joined += '/';
   return joined + path;
 }
 
-// Nothing was there: the path is where the file was looked for.
-bool nothing_found(int system_error) { return system_error == ENOENT || system_error == ENOTDIR; }
-
-}  // namespace
-
 std::string describe_file(const error_context& context, std::string_view current_directory) {
   if (context.role.empty() && context.name_as_written.empty()) return "";
   std::string text = context.role.empty() ? "file" : context.role;
-  // Appended rather than " " + quoted: GCC 12 warns falsely (-Wrestrict) on that form.
+  // Appended rather than " " + quoted_name: GCC 12 warns falsely (-Wrestrict) on that form.
   text += ' ';
-  text += quoted(context.name_as_written);
+  text += quoted_name(context.name_as_written);
   std::string details;
   if (context.configuration_line != 0) details = "configuration line " + std::to_string(context.configuration_line);
-  if (!context.resolved_path.empty() && !same_as_written(context.name_as_written, context.resolved_path)) {
+  // Where a missing file was looked for is always told: run from another
+  // folder, a relative name is looked for somewhere the user did not mean.
+  const bool missing = nothing_found(context.system_error);
+  if (!context.resolved_path.empty() && (missing || !same_as_written(context.name_as_written, context.resolved_path))) {
     if (!details.empty()) details += ", ";
-    details += nothing_found(context.system_error) ? "looked for as " : "found as ";
-    details += absolute(context.resolved_path, current_directory);
+    details += missing ? "looked for as " : "found as ";
+    details += absolute_path(context.resolved_path, current_directory);
   }
   if (!details.empty()) text += " (" + details + ")";
   if (context.line_number != 0) text += ", line " + std::to_string(context.line_number);

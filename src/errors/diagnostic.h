@@ -1,9 +1,9 @@
 // Failures and warnings in words, for standard error.
 //
 // A file is named by its role, its name as written, the configuration line
-// that names it and, when it differs from the name, the path it was found
-// (or looked for) as, made absolute; then the line of the file the failure
-// is in:
+// that names it, the path it was looked for as when nothing was there, or
+// else the path it was found as when that differs from the name (made
+// absolute); then the line of the file the failure is in:
 //   NET file "O:NET" (configuration line 1, found as /srv/bbs/NET), line 21
 // A failure adds the reason (the rule broken, else the operating system's
 // reason, else the number's standard text) and the number with its
@@ -18,6 +18,14 @@
 #include "errors/error_context.h"
 
 namespace tervalis {
+
+// The name in double quotes; control bytes are shown as \xNN, so that no
+// name can act on the terminal it is shown on.
+std::string quoted_name(std::string_view name);
+
+// A relative path as seen from `current_directory` (as it is when that is
+// empty or the path is absolute).
+std::string absolute_path(const std::string& path, std::string_view current_directory);
 
 // The file part; "" when the context names no file. A relative resolved path
 // is shown from `current_directory`.

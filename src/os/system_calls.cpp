@@ -222,6 +222,11 @@ int rename_file(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
+int check_access(const char* path, int mode) {
+  if (fault_now()) return -1;
+  return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
+}
+
 int remove_file(const char* path) {
   if (fault_now()) return -1;
   return ::unlink(path);

@@ -62,6 +62,10 @@ int sync_file(int descriptor);
 int rename_file(const char* from, const char* to);
 int remove_file(const char* path);
 
+// As faccessat(2) with AT_EACCESS: whether this process may (R_OK, W_OK,
+// X_OK) use the file, without opening it.
+int check_access(const char* path, int mode);
+
 // As getcwd(3), into `path`; false (errno set) when it fails.
 bool current_directory(std::string& path);
 

@@ -137,14 +137,15 @@ TEST(Diagnostics, EveryFailedRunSaysWhatWentWrong) {
          std::filesystem::remove(run.file("POSTLOG"));
          run.write_configuration({"99999"});
        },
-       {"tervalis: post log \"POSTLOG\" (configuration line 9): No such file or directory (error 53, File not "
-        "found)"},
+       {"tervalis: post log \"POSTLOG\" (configuration line 9, looked for as $DIR/POSTLOG): No such file or "
+        "directory (error 53, File not found)"},
        screen_53,
        "Error code [ 53]  ",
        old_report},
       {"NET file missing",
        [](run_folder& run) { std::filesystem::remove(run.file("NET")); },
-       {"tervalis: NET file \"NET\" (configuration line 1): No such file or directory (error 53, File not found)"},
+       {"tervalis: NET file \"NET\" (configuration line 1, looked for as $DIR/NET): No such file or directory "
+        "(error 53, File not found)"},
        screen_53,
        "Error code [ 53]  ",
        old_report},
@@ -192,8 +193,8 @@ TEST(Diagnostics, EveryFailedRunSaysWhatWentWrong) {
        [](run_folder& run) {
          run.write_configuration({"12", "X", "REPORTS\\NEW.PCB"});
        },
-       {"tervalis: report file \"REPORTS\\NEW.PCB\" (configuration line 7): No such file or directory (error 76, "
-        "Path not found)"},
+       {"tervalis: report file \"REPORTS\\NEW.PCB\" (configuration line 7, looked for as $DIR/REPORTS/NEW.PCB): No "
+        "such file or directory (error 76, Path not found)"},
        known_error_screen("76", "Meaning : Path not found"),
        "Error code [ 76]  ",
        old_report},
@@ -229,8 +230,8 @@ TEST(Diagnostics, EveryFailedRunSaysWhatWentWrong) {
          run.write_configuration({"12", "N"});
          run.write_lines("POSTLOG", post_log_with_rows);
        },
-       {"tervalis: exclusion file \"LEAVE.OUT\" (configuration line 3): No such file or directory (error 53, File "
-        "not found)"},
+       {"tervalis: exclusion file \"LEAVE.OUT\" (configuration line 3, looked for as $DIR/LEAVE.OUT): No such "
+        "file or directory (error 53, File not found)"},
        screen_53,
        "Error code [ 53]  ",
        golden_report("posting_heading_only.txt")},
@@ -305,8 +306,8 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        exit_completed},
       {"database missing",
        with_database_and_rows,
-       {"tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2): No such file or directory, so "
-        "the newsgroup directory is empty"},
+       {"tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2, looked for as $DIR/UUPCB.DBF): "
+        "No such file or directory, so the newsgroup directory is empty"},
        screen_rows(read_test_file("golden/screen_two_postings.txt")),
        "",
        empty_directory,

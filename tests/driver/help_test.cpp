@@ -12,9 +12,13 @@ namespace {
 
 const std::string expected_help =
     "Usage: tervalis CONFIG\n"
+    "  or:  tervalis --check [--paths] CONFIG\n"
     "Rebuild the BBS report of Internet mail and newsgroup statistics from the\n"
     "mail gateway's logs, as the nine-line configuration file CONFIG directs.\n"
     "\n"
+    "      --check     read CONFIG and every file it names as a run would, write\n"
+    "                  nothing, and print what a run would find and do\n"
+    "      --paths     with --check: print only the folders a run writes to\n"
     "  -h, --help, /?  print this help and exit\n"
     "      --version   print the version and exit\n"
     "\n"
@@ -38,9 +42,11 @@ const std::string expected_help =
     "                       appended to it\n"
     "\n"
     "Exit status:\n"
-    "  0  the run completed (also after --help and --version)\n"
-    "  1  the run failed: see the error screen, Tervalis.err and standard error\n"
-    "  2  no argument: the usage screen was shown\n"
+    "  0  the run completed (also after --help and --version); --check: a run\n"
+    "     would complete\n"
+    "  1  the run failed: see the error screen, Tervalis.err and standard error;\n"
+    "     --check: a run would fail\n"
+    "  2  no argument: the usage screen was shown; or a usage error\n"
     "\n"
     "See tervalis(1).\n";
 

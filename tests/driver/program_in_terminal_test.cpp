@@ -144,7 +144,7 @@ TEST(Terminal, HelpArgumentsPrintTheHelpTextAndSucceed) {
     const testing::terminal_run run = testing::run_in_terminal(testing::tervalis_binary(), {argument}, folder.path());
     EXPECT_EQ(run.exit_status, 0);
     // Plain lines, not the usage screen: the terminal scrolled to their end.
-    EXPECT_EQ(run.screen.text(19, 1, 12), "Exit status:");
+    EXPECT_EQ(run.screen.text(17, 1, 12), "Exit status:");
     EXPECT_EQ(run.screen.text(24, 1, 16), "See tervalis(1).");
     EXPECT_TRUE(folder_is_empty(folder.path()));
   }

@@ -22,7 +22,8 @@ TEST(Diagnostic, DescribesTheFileAndTheReason) {
       {"the operating system's reason",
        53,
        {"NET file", "NET", 1, "NET", 1, 0, ENOENT, ""},
-       "NET file \"NET\" (configuration line 1): No such file or directory (error 53, File not found)"},
+       "NET file \"NET\" (configuration line 1, looked for as /srv/bbs/NET): No such file or directory (error 53, "
+       "File not found)"},
       {"drive dropped, nothing there: looked for as",
        53,
        {"NET file", "O:\\ADMIN\\NETT", 1, "/ADMIN/NETT", 1, 0, ENOENT, ""},
@@ -34,9 +35,14 @@ TEST(Diagnostic, DescribesTheFileAndTheReason) {
        "NET file \"net\" (configuration line 1, found as /srv/bbs/admin/NET), line 21: the line is empty (error 5, "
        "Illegal function call)"},
       {"separators and trailing blanks alone say nothing new",
+       75,
+       {"report file", "OUT\\NEW.PCB  ", 7, "OUT/NEW.PCB", 2, 0, EACCES, ""},
+       "report file \"OUT\\NEW.PCB  \" (configuration line 7): Permission denied (error 75, Path/File access error)"},
+      {"nothing there: where it was looked for, even as written",
        76,
        {"report file", "OUT\\NEW.PCB  ", 7, "OUT/NEW.PCB", 2, 0, ENOENT, ""},
-       "report file \"OUT\\NEW.PCB  \" (configuration line 7): No such file or directory (error 76, Path not found)"},
+       "report file \"OUT\\NEW.PCB  \" (configuration line 7, looked for as /srv/bbs/OUT/NEW.PCB): No such file or "
+       "directory (error 76, Path not found)"},
       {"the rule goes before the operating system's reason",
        55,
        {"report file", "NET", 7, "NET", 2, 0, EBUSY, "it is the NET file"},

@@ -17,7 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "files/channels.h"
+#include "errors/error_context.h"
+#include "files/channel_basics.h"
 #include "os/file_identity.h"
 
 namespace tervalis {

@@ -38,26 +38,4 @@ void raise_write_failure(const write_failure& failure, const channel& file, int 
   throw dos_error(failure.number, std::move(context));
 }
 
-void channel_table::notice_line_ends(int number, channel& file) noexcept {
-  if (!file.line_feed_as_data || file.carriage_return_ended_a_line || file.line_ends_noticed) return;
-  file.line_ends_noticed = true;
-  if (!reporter_) return;
-  try {
-    notice noticed{notice::kind::linux_line_ends, {}};
-    fill_in(noticed.file, file, number);
-    reporter_(noticed);
-  } catch (...) {
-    // A notice is worth less than the run it would break off.
-  }
-}
-
-void channel_table::describe(int number, error_context& context) const {
-  if (!is_open(number)) return;
-  const channel& file = *channels_[number];
-  fill_in(context, file, number);
-  if (context.line_number == 0) context.line_number = file.lines_read;
-}
-
-void channel_table::report_notices_to(std::function<void(const notice&)> reporter) { reporter_ = std::move(reporter); }
-
 }  // namespace tervalis

@@ -33,18 +33,13 @@
 #include <vector>
 
 #include "errors/error_context.h"
+#include "files/channel_basics.h"
 #include "files/line_marks.h"
 #include "os/exclusive_lock.h"
 #include "os/file_identity.h"
 #include "os/steady_time.h"
 
 namespace tervalis {
-
-enum class open_mode { reading, writing, appending };
-
-inline constexpr int first_channel = 1;
-inline constexpr int last_channel = 255;
-inline constexpr std::size_t channel_buffer_size = 512;
 
 struct channel;  // one open file; defined in channel.h
 

@@ -2,7 +2,6 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "driver/run_context.h"
 #include "errors/diagnostic.h"

@@ -30,7 +30,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "errors/error_context.h"
 #include "files/channel_basics.h"

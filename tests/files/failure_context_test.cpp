@@ -29,6 +29,18 @@ dos_error failure_of(const std::function<void()>& operation) {
   return dos_error(0);
 }
 
+// Every part of the context a failure told.
+void expect_context(const error_context& got, const error_context& expected) {
+  EXPECT_EQ(got.role, expected.role);
+  EXPECT_EQ(got.name_as_written, expected.name_as_written);
+  EXPECT_EQ(got.configuration_line, expected.configuration_line);
+  EXPECT_EQ(got.resolved_path, expected.resolved_path);
+  EXPECT_EQ(got.channel, expected.channel);
+  EXPECT_EQ(got.line_number, expected.line_number);
+  EXPECT_EQ(got.system_error, expected.system_error);
+  EXPECT_EQ(got.broken_rule, expected.broken_rule);
+}
+
 struct context_case {
   const char* name;
   std::function<void(channel_table&, const temporary_folder&)> operation;
@@ -96,14 +108,7 @@ TEST(FailureContext, TheChannelTableTellsTheNameThePathTheLineAndTheReason) {
     channel_table files;
     const dos_error failure = failure_of([&] { c.operation(files, folder); });
     EXPECT_EQ(failure.number(), c.number);
-    const error_context& got = failure.context();
-    EXPECT_EQ(got.name_as_written, c.context.name_as_written);
-    EXPECT_EQ(got.resolved_path, c.context.resolved_path);
-    EXPECT_EQ(got.channel, c.context.channel);
-    EXPECT_EQ(got.line_number, c.context.line_number);
-    EXPECT_EQ(got.system_error, c.context.system_error);
-    EXPECT_EQ(got.broken_rule, c.context.broken_rule);
-    EXPECT_EQ(got.role, "");
+    expect_context(failure.context(), c.context);
   }
 }
 
@@ -191,15 +196,7 @@ TEST(FailureContext, TheRoleGivenAtTheOpenIsToldWithEveryFailureOnTheChannel) {
   for (const role_case& c : cases) {
     SCOPED_TRACE(c.name);
     channel_table files;
-    const dos_error failure = failure_of([&] { c.operation(files); });
-    const error_context& told = failure.context();
-    EXPECT_EQ(told.role, c.context.role);
-    EXPECT_EQ(told.name_as_written, c.context.name_as_written);
-    EXPECT_EQ(told.configuration_line, c.context.configuration_line);
-    EXPECT_EQ(told.resolved_path, c.context.resolved_path);
-    EXPECT_EQ(told.channel, c.context.channel);
-    EXPECT_EQ(told.system_error, c.context.system_error);
-    EXPECT_EQ(told.broken_rule, c.context.broken_rule);
+    expect_context(failure_of([&] { c.operation(files); }).context(), c.context);
   }
 }
 

@@ -13,7 +13,7 @@
 
 enum { read_size = 64 * 1024, write_size = 512 };
 
-static long count_line_ends(const char *path) {
+static long count_line_ends(const char* path) {
   static char buffer[read_size];
   int descriptor = open(path, O_RDONLY);
   if (descriptor < 0) {
@@ -28,8 +28,8 @@ static long count_line_ends(const char *path) {
       exit(1);
     }
     if (got == 0) break;
-    const char *at = buffer;
-    const char *end = buffer + got;
+    const char* at = buffer;
+    const char* end = buffer + got;
     while ((at = memchr(at, '\n', (size_t)(end - at))) != NULL) {
       ++line_ends;
       ++at;
@@ -39,7 +39,7 @@ static long count_line_ends(const char *path) {
   return line_ends;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 3) {
     fprintf(stderr, "usage: floor REPORT_BYTES OUTPUT INPUT...\n");
     return 2;

@@ -1,5 +1,6 @@
 # Installing and the Debian package: the two programs in bin/, their man
-# pages in section 1, the systemd units (not enabled), bash completion, and
+# pages in section 1, the systemd units (not enabled), bash completion, the
+# JSON Schema of the --json file in the data folder, and
 # under the documentation folder the examples, the copyright and the
 # changelog. Laid out as Debian's policy and lintian want a package.
 
@@ -62,6 +63,8 @@ install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/systemd/tervalis@.service
               packaging/systemd/tervalis@.path packaging/systemd/tervalis@.timer
         DESTINATION lib/systemd/system)
+# The JSON Schema of the --json file, for the programs that read it.
+install(FILES packaging/schema/report.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/tervalis)
 # bash-completion loads a command's completion from the file of its name.
 install(FILES packaging/bash-completion/tervalis packaging/bash-completion/tervalis-view
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
@@ -89,16 +92,17 @@ last mail run.
 tervalis-view shows such a display file as callers see it: in colour on a
 terminal, as a standalone HTML page, as plain text or as a PNG picture of
 the VGA text screen.")
-# The programs need the C and C++ run-time libraries, and tervalis-view
-# libansilove when --png is built in; let the package tools name the
-# versions when they are there.
+# The programs need the C and C++ run-time libraries; let the package tools
+# name the versions when they are there. tervalis-view loads libansilove
+# only for --png, so the library scan does not see it: the package
+# recommends it itself.
 find_program(TERVALIS_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TERVALIS_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
-  if(TERVALIS_ANSILOVE_INCLUDE_DIR AND TERVALIS_ANSILOVE_LIBRARY)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libansilove1")
-  endif()
+endif()
+if(TERVALIS_ANSILOVE_INCLUDE_DIR AND TERVALIS_ANSILOVE_LIBRARY)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libansilove1")
 endif()
 include(CPack)

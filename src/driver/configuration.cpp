@@ -14,6 +14,7 @@ void read_configuration(run_context& context, const std::string& path) {
   files.hold_for_the_run(configuration_channel, run_lock_wait);
   read_configuration_lines(context);
   files.close(configuration_channel);
+  context.configuration_read = true;
 }
 
 void read_configuration_lines(run_context& context) {

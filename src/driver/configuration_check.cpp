@@ -262,6 +262,7 @@ void configuration_check::check_postings() {
 }
 
 void configuration_check::check_the_run() {
+  attempt([&] { refuse_a_json_file_over_a_run_file(context_, command_); });
   check_post_log();
   check_net_file();
   check_report();
@@ -406,6 +407,7 @@ int check_configuration(run_context& context, const std::string& command, const 
   int status = exit_failed;
   bool printed = true;
   try {
+    context.json_file = request.json_file;
     configuration_check check(context, command);
     if (!check.read_configuration_file()) {
       // Nothing more can be told.

@@ -3,14 +3,16 @@
 namespace tervalis {
 
 std::string_view help_text() {
-  return "Usage: tervalis CONFIG\n"
-         "  or:  tervalis --check [--paths] CONFIG\n"
+  return "Usage: tervalis [--json FILE] CONFIG\n"
+         "  or:  tervalis --check [--paths] [--json FILE] CONFIG\n"
          "Rebuild the BBS report of Internet mail and newsgroup statistics from the\n"
          "mail gateway's logs, as the nine-line configuration file CONFIG directs.\n"
          "\n"
          "      --check     read CONFIG and every file it names as a run would, write\n"
          "                  nothing, and print what a run would find and do\n"
          "      --paths     with --check: print only the folders a run writes to\n"
+         "      --json FILE after the run, write every figure of the report to FILE\n"
+         "                  as JSON (or the failure, after a failed run)\n"
          "  -h, --help, /?  print this help and exit\n"
          "      --version   print the version and exit\n"
          "\n"

@@ -68,6 +68,7 @@ int main(int argument_count, char** arguments) {
   const blocked_interruptions blocked;
   run_context context;
   context.typed_configuration_name = command_tail(command_words, command_line);
+  context.json_file = options.json_file;
   const terminal_settings screen_terminal = settings_for_standard_output();
   terminal_renderer renderer(context.display, screen_terminal, 1, context.time);
   const interruption_watch watch(blocked, {[&](int signal) {

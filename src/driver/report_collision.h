@@ -27,6 +27,16 @@ struct report_collision {
 std::optional<report_collision> input_the_report_would_overwrite(const configuration& config,
                                                                  const std::string& configuration_path);
 
+// The run's file that the --json file `json_path` (a Linux path, relative to
+// the current folder) would replace, in words ("the report file
+// (configuration line 7)"): the configuration file, the files lines 1, 2,
+// 3, 7 and 9 name (once `configuration_read`), or Tervalis.err. Files that
+// exist are compared by identity, others by the path they resolve to.
+// Raises nothing.
+std::optional<std::string> run_file_the_json_would_replace(const configuration& config,
+                                                           const std::string& configuration_path,
+                                                           bool configuration_read, const std::string& json_path);
+
 }  // namespace tervalis
 
 #endif

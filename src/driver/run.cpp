@@ -6,6 +6,9 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "driver/configuration.h"
 #include "driver/error_trap.h"
@@ -13,12 +16,14 @@
 #include "driver/net_file_count.h"
 #include "driver/report_collision.h"
 #include "driver/run_diagnostics.h"
+#include "errors/diagnostic.h"
 #include "errors/dos_error.h"
 #include "files/dos_path.h"
 #include "report/layout.h"
 #include "report/mail_run.h"
 #include "report/newsgroup_directory.h"
 #include "report/posting.h"
+#include "report/report_figures.h"
 #include "screen/run_screens.h"
 #include "screen/usage_screen.h"
 #include "values/number.h"
@@ -130,12 +135,25 @@ void tell_an_unread_database(run_context& context, const std::string& database_f
   tell_warning(context, database, database_failure + ", so the newsgroup directory is empty");
 }
 
+void refuse_a_json_file_over_a_run_file(const run_context& context, const std::string& configuration_path) {
+  if (context.json_file.empty()) return;
+  const std::optional<std::string> replaced = run_file_the_json_would_replace(
+      context.config, configuration_path, context.configuration_read, context.json_file);
+  if (!replaced) return;
+  error_context where;
+  where.role = "JSON file";
+  where.name_as_written = context.json_file;
+  where.broken_rule = "it is " + *replaced + ", which writing the figures would replace";
+  throw dos_error(file_already_open, std::move(where));
+}
+
 void run_sequence(run_context& context, const std::string& configuration_path) {
   channel_table& files = context.files;
   screen& display = context.display;
   const configuration& config = context.config;
 
   read_configuration(context, configuration_path);
+  refuse_a_json_file_over_a_run_file(context, configuration_path);
   apply_post_log_rule(context);
   // What the counts noticed stands before what the run warns of later.
   tell_notices(context);
@@ -201,7 +219,21 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   display.place_cursor(22, 1);
 }
 
-int execute_run(run_context& context, const std::string& command) {
+namespace {
+
+// The last line told on standard error, without "tervalis: ".
+std::string last_line_told(const run_context& context) {
+  const std::vector<std::string>& lines = context.messages.lines();
+  if (lines.empty()) return "";
+  constexpr std::string_view prefix = "tervalis: ";
+  const std::string& last = lines.back();
+  return last.starts_with(prefix) ? last.substr(prefix.size()) : last;
+}
+
+// The run with the error trap in force; the failure's number and line go to
+// `failure_told` when one ended it.
+int execute_run_and_trap(run_context& context, const std::string& command,
+                         std::optional<std::pair<int, std::string>>* failure_told) {
   int exit_status = exit_failed;
   dos_error failure(0);
   const bool returned = run_catching(
@@ -218,6 +250,7 @@ int execute_run(run_context& context, const std::string& command) {
   tell_notices(context);
   if (returned) return exit_status;
   tell_failure(context, failure.number(), failure.context());
+  if (failure_told) *failure_told = std::make_pair(failure.number(), last_line_told(context));
 
   // The trap is entered once; what fails inside it is not trapped again.
   dos_error untrapped(0);
@@ -235,6 +268,44 @@ int execute_run(run_context& context, const std::string& command) {
     // Nothing is left to tell the user with; the status still says it failed.
   }
   return exit_failed;
+}
+
+// The figures of the run just ended into the --json file: every figure
+// after a completed run, the failure object after a failed one (unless the
+// file is one of the run's own). A file that cannot be written is told on
+// standard error and fails the run.
+int write_figures(run_context& context, report_figures& figures, const std::string& command, int exit_status,
+                  std::optional<std::pair<int, std::string>> failure) {
+  if (exit_status == exit_usage) return exit_status;
+  bool written = true;
+  if (!failure) {
+    written = figures.completed();
+  } else {
+    if (run_file_the_json_would_replace(context.config, command, context.configuration_read, context.json_file)) {
+      return exit_status;
+    }
+    written = figures.failed(failure->first, failure->second);
+  }
+  if (written) return exit_status;
+  error_context file;
+  file.role = "JSON file";
+  file.name_as_written = context.json_file;
+  std::string why = "it cannot be written: " + std::string(std::strerror(figures.failure()));
+  if (!failure) why += "; the report itself is complete";
+  context.messages.add_diagnostic(describe_file(file, "") + ": " + why);
+  return exit_failed;
+}
+
+}  // namespace
+
+int execute_run(run_context& context, const std::string& command) {
+  if (context.json_file.empty()) return execute_run_and_trap(context, command, nullptr);
+  report_figures figures(context.json_file);
+  context.figures = &figures;
+  std::optional<std::pair<int, std::string>> failure;
+  const int exit_status = execute_run_and_trap(context, command, &failure);
+  context.figures = nullptr;
+  return write_figures(context, figures, command, exit_status, std::move(failure));
 }
 
 }  // namespace tervalis

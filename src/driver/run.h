@@ -17,6 +17,9 @@ namespace tervalis {
 
 // The whole run for an already taken command text, with the error trap in
 // force: returns the exit status (driver/exit_status.h). Never throws.
+// With a --json file (run_context::json_file) the figures are written to
+// it as the run goes and put in place when it ends; a file that cannot be
+// written makes the status exit_failed.
 // An empty command text shows the usage screen (status 2). Asking for help
 // is the program entry's business (driver/help_text.h).
 int execute_run(run_context& context, const std::string& command);
@@ -46,6 +49,11 @@ void refuse_a_report_over_an_input(const run_context& context, const std::string
 // Warns that the newsgroup directory is empty because the database could
 // not be read, for the reason `database_failure` (dbfile/binary_file.h).
 void tell_an_unread_database(run_context& context, const std::string& database_failure);
+
+// 55 when the --json file is one of the run's own files (the configuration
+// file, the files it names, Tervalis.err): writing the figures would
+// destroy it.
+void refuse_a_json_file_over_a_run_file(const run_context& context, const std::string& configuration_path);
 
 // Why the report may not be the NET file, in words.
 inline constexpr const char* report_is_the_net_file =

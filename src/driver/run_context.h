@@ -30,6 +30,10 @@ struct run_context : machine {
   // The configuration file's name as typed, before the command text
   // upper-cased it: failures name it so.
   std::string typed_configuration_name;
+  // The --json file, a Linux path as written; empty when none was asked for.
+  std::string json_file;
+  // Set once lines 1 to 9 are read.
+  bool configuration_read = false;
   // What standard error gets when the run ends (driver/run_diagnostics.h),
   // and what the channel table reported that is not yet in it.
   standard_error_lines messages;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "os/system_calls.h"
 
@@ -64,24 +66,163 @@ bool write_whole(int descriptor, std::string_view bytes) {
 }  // namespace
 
 bool replace_file(const std::string& path, std::string_view bytes) {
+  replacing_file file(path);
+  return file.open() && file.write(bytes) && file.commit();
+}
+
+// Written out in pieces of this size.
+constexpr std::size_t replacing_buffer_size = 64 * 1024;
+
+replacing_file::replacing_file(std::string path) : path_(std::move(path)) {}
+
+replacing_file::~replacing_file() {
+  if (descriptor_ >= 0) system_calls::close_file(descriptor_);
+  if (!temporary_.empty() && !committed_) system_calls::remove_file(temporary_.c_str());
+}
+
+bool replacing_file::failed() {
+  failure_ = errno == 0 ? EIO : errno;
+  return false;
+}
+
+bool replacing_file::refused() const {
+  errno = failure_ != 0 ? failure_ : EBADF;
+  return false;
+}
+
+bool replacing_file::open() {
+  if (failure_ != 0) return refused();
   // Beside the target, so that the rename stays on one file system.
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  const int descriptor = system_calls::open_file(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0) return false;
+  temporary_ = path_ + ".tmp" + std::to_string(::getpid());
+  descriptor_ = system_calls::open_file(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor_ < 0) {
+    temporary_.clear();
+    return failed();
+  }
+  // A file it replaces keeps its permissions, and its owner when run as
+  // root (set first: changing the owner clears the set-user-ID bits).
   struct stat replaced {};
-  bool done = (system_calls::path_status(path.c_str(), &replaced) != 0 ||
-               system_calls::change_mode(descriptor, replaced.st_mode & 07777) == 0) &&
-              write_whole(descriptor, bytes) && system_calls::sync_file(descriptor) == 0;
+  if (system_calls::path_status(path_.c_str(), &replaced) == 0 &&
+      ((::geteuid() == 0 && system_calls::change_owner(descriptor_, replaced.st_uid, replaced.st_gid) != 0) ||
+       system_calls::change_mode(descriptor_, replaced.st_mode & 07777) != 0)) {
+    return failed();
+  }
+  return true;
+}
+
+bool replacing_file::flush() {
+  if (!write_whole(descriptor_, buffer_)) return failed();
+  buffer_.clear();
+  return true;
+}
+
+bool replacing_file::write(std::string_view bytes) {
+  if (failure_ != 0 || descriptor_ < 0) return refused();
+  buffer_.append(bytes);
+  return buffer_.size() < replacing_buffer_size || flush();
+}
+
+bool replacing_file::start_over() {
+  if (failure_ != 0 || descriptor_ < 0) return refused();
+  buffer_.clear();
+  if (system_calls::truncate_file(descriptor_, 0) != 0 || system_calls::seek_file(descriptor_, 0, SEEK_SET) != 0) {
+    return failed();
+  }
+  return true;
+}
+
+bool replacing_file::commit() {
+  if (failure_ != 0 || descriptor_ < 0) return refused();
+  if (!flush() || system_calls::sync_file(descriptor_) != 0) return failed();
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (system_calls::close_file(descriptor) != 0) return failed();
+  if (system_calls::rename_file(temporary_.c_str(), path_.c_str()) != 0) return failed();
+  committed_ = true;
+  return true;
+}
+
+namespace {
+
+constexpr int most_links_followed = 40;  // as the kernel's own limit
+
+output_target::kind kind_of(const struct stat& status) {
+  using kind = output_target::kind;
+  if (S_ISREG(status.st_mode)) return status.st_nlink > 1 ? kind::linked_regular : kind::regular;
+  if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) return kind::stream;
+  if (S_ISDIR(status.st_mode)) return kind::directory;
+  if (S_ISSOCK(status.st_mode)) return kind::socket;
+  return kind::block_device;
+}
+
+// A link's text read relative to the folder of the link itself.
+std::string linked_name(const std::string& link, const std::string& destination) {
+  if (destination.starts_with('/')) return destination;
+  const std::size_t slash = link.rfind('/');
+  return slash == std::string::npos ? destination : link.substr(0, slash + 1) + destination;
+}
+
+bool write_in_place(const output_target& target, std::string_view bytes) {
+  const bool regular = target.what == output_target::kind::linked_regular;
+  const int descriptor = system_calls::open_file(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  // Cut after writing, not before, so that a failing write leaves no
+  // empty file where it can.
+  bool done = write_whole(descriptor, bytes) &&
+              (!regular || (system_calls::truncate_file(descriptor, static_cast<off_t>(bytes.size())) == 0 &&
+                            system_calls::sync_file(descriptor) == 0));
   int failure = errno;
   if (system_calls::close_file(descriptor) != 0 && done) {
     done = false;
     failure = errno;
   }
-  if (done && system_calls::rename_file(temporary.c_str(), path.c_str()) == 0) return true;
-  if (done) failure = errno;
-  system_calls::remove_file(temporary.c_str());
   errno = failure;
-  return false;
+  return done;
+}
+
+}  // namespace
+
+bool find_output_target(const std::string& path, output_target& target) {
+  std::string name = path;
+  for (int links = 0;; ++links) {
+    struct stat status {};
+    if (system_calls::link_status(name.c_str(), &status) != 0) {
+      if (errno != ENOENT) return false;
+      target = output_target{name, output_target::kind::absent};
+      return true;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      target = output_target{name, kind_of(status)};
+      return true;
+    }
+    if (links == most_links_followed) {
+      errno = ELOOP;
+      return false;
+    }
+    char destination[4096];
+    const ssize_t length = system_calls::read_link(name.c_str(), destination, sizeof destination);
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) == sizeof destination) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    name = linked_name(name, std::string(destination, static_cast<std::size_t>(length)));
+  }
+}
+
+bool write_output_target(const output_target& target, std::string_view bytes) {
+  using kind = output_target::kind;
+  switch (target.what) {
+    case kind::absent:
+    case kind::regular:
+      return replace_file(target.path, bytes);
+    case kind::linked_regular:
+    case kind::stream:
+      return write_in_place(target, bytes);
+    default:
+      errno = EINVAL;
+      return false;
+  }
 }
 
 }  // namespace tervalis

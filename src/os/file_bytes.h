@@ -22,12 +22,78 @@ bool read_whole_file(const std::string& name, std::string& bytes);
 // non-blocking terminal; false when the output is gone or failing.
 bool write_all(int descriptor, std::string_view bytes);
 
+// The file an output named `path` goes to, symbolic links followed (a
+// chain too, each relative to its own folder), and what kind it is.
+struct output_target {
+  enum class kind {
+    absent,          // nothing there (a dangling link's name included): created
+    regular,         // replaced whole
+    linked_regular,  // a file with several hard links: written in place
+    stream,          // a character device or a FIFO: written in place
+    directory,       // refused
+    socket,          // refused
+    block_device,    // refused: a report is no disk image
+  };
+  std::string path;  // the final name, where the file is written
+  kind what = kind::absent;
+};
+
+// Follows `path` to the file it names; false with errno set when a link
+// cannot be read (ELOOP past 40 links) or a name cannot be looked at.
+bool find_output_target(const std::string& path, output_target& target);
+
+// Writes `bytes` to `target` (not a refused kind) as readers must see it:
+// - absent or regular: by replace_file;
+// - a file with several hard links: rewritten in place and cut to the new
+//   length, so that every name of it sees the new text;
+// - a character device or a FIFO: written in place (a FIFO waits for a
+//   reader, as a shell's redirection does).
+// False with errno set when a step fails; a new file is then removed and a
+// replaced one is as it was (a file written in place may hold part of the
+// new text).
+bool write_output_target(const output_target& target, std::string_view bytes);
+
 // Writes `bytes` to a new file beside `path` (same folder, named `path`
 // + ".tmp" + the process number) and renames it to `path`, so that no reader
-// ever sees part of it; a file it replaces keeps its permissions. False
-// with errno set when a step fails; the new file is then removed and
-// `path` is as it was.
+// ever sees part of it; a file it replaces keeps its permissions, and its
+// owner and group when run as root. False with errno set when a step fails;
+// the new file is then removed and `path` is as it was.
 bool replace_file(const std::string& path, std::string_view bytes);
+
+// The same for a file written piece by piece, so that a large one needs no
+// more memory than a buffer: the new file beside `path` is made at open(),
+// filled by write(), emptied again by start_over() and renamed into place by
+// commit(). Each returns false with errno set once a step has failed (and
+// every later step then fails with the same errno). A new file that is not
+// committed is removed when the object goes.
+class replacing_file {
+ public:
+  explicit replacing_file(std::string path);
+  ~replacing_file();
+  replacing_file(const replacing_file&) = delete;
+  replacing_file& operator=(const replacing_file&) = delete;
+
+  bool open();
+  bool write(std::string_view bytes);
+  bool start_over();
+  bool commit();
+
+  const std::string& path() const { return path_; }
+  // The errno of the first failed step; 0 while none failed.
+  int failure() const { return failure_; }
+
+ private:
+  bool failed();
+  bool refused() const;
+  bool flush();
+
+  std::string path_;
+  std::string temporary_;
+  int descriptor_ = -1;
+  std::string buffer_;
+  int failure_ = 0;
+  bool committed_ = false;
+};
 
 }  // namespace tervalis
 

@@ -1,5 +1,6 @@
 #include "os/system_calls.h"
 
+#include <dlfcn.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
@@ -222,6 +223,16 @@ int rename_file(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
+int change_owner(int descriptor, uid_t owner, gid_t group) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::fchown(descriptor, owner, group); });
+}
+
+ssize_t read_link(const char* path, char* buffer, size_t size) {
+  if (fault_now()) return -1;
+  return ::readlink(path, buffer, size);
+}
+
 int check_access(const char* path, int mode) {
   if (fault_now()) return -1;
   return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
@@ -255,6 +266,11 @@ int file_system_of(const char* path, struct statfs* status) {
 int set_signal_action(int signal_number, const struct sigaction* action, struct sigaction* previous) {
   if (fault_now()) return -1;
   return ::sigaction(signal_number, action, previous);
+}
+
+void* open_library(const char* soname) {
+  if (fault_now()) return nullptr;
+  return ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
 }
 
 }  // namespace tervalis::system_calls

@@ -58,6 +58,10 @@ int close_directory(DIR* listing);
 // As fchmod(2), fsync(2), rename(2) and unlink(2), for files written whole
 // beside their target and renamed into place.
 int change_mode(int descriptor, mode_t mode);
+// As fchown(2) and readlink(2), for the viewer's outputs: a file replaced
+// keeps its owner, and a link is followed to the file it names.
+int change_owner(int descriptor, uid_t owner, gid_t group);
+ssize_t read_link(const char* path, char* buffer, size_t size);
 int sync_file(int descriptor);
 int rename_file(const char* from, const char* to);
 int remove_file(const char* path);
@@ -81,6 +85,10 @@ int file_system_of(const char* path, struct statfs* status);
 int set_signal_action(int signal_number, const struct sigaction* action, struct sigaction* previous);
 // As fcntl(2) with a pointer argument.
 int control_file(int descriptor, int command, void* argument);
+
+// As dlopen(3) with RTLD_NOW | RTLD_LOCAL; nullptr when it fails (errno
+// set, dlerror's text too unless the seam made it fail).
+void* open_library(const char* soname);
 
 // How many calls the seam has counted so far (0 in a normal build).
 long calls_counted();

@@ -60,13 +60,15 @@ const frame_lines& posting_frame() {
   return frame;
 }
 
-void write_table_heading(channel_table& files, int channel, std::string_view title_literal, const clock_source& clock,
-                         const frame_lines& frame) {
-  files.write_line(channel, section_title_line(title_literal, clock));
+std::string write_table_heading(channel_table& files, int channel, std::string_view title_literal,
+                                const clock_source& clock, const frame_lines& frame) {
+  std::string title = section_title_line(title_literal, clock);
+  files.write_line(channel, title);
   files.write_line(channel, frame.top);
   files.write_line(channel, frame.heading);
   files.write_line(channel, frame.bottom);
   files.write_line(channel, "");
+  return title;
 }
 
 }  // namespace tervalis

@@ -39,9 +39,10 @@ const frame_lines& newsgroup_frame();
 const frame_lines& posting_frame();
 
 // The heading of a table on `channel`: the section title line (see
-// section_title_line), the three frame lines and an empty line.
-void write_table_heading(channel_table& files, int channel, std::string_view title_literal, const clock_source& clock,
-                         const frame_lines& frame);
+// section_title_line), the three frame lines and an empty line. Gives the
+// title line written.
+std::string write_table_heading(channel_table& files, int channel, std::string_view title_literal,
+                                const clock_source& clock, const frame_lines& frame);
 
 }  // namespace tervalis
 

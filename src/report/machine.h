@@ -15,6 +15,8 @@
 
 namespace tervalis {
 
+class report_figures;
+
 struct machine {
   // Made before the channels, which wait on it; a test may replace its
   // parts before the run.
@@ -22,6 +24,8 @@ struct machine {
   channel_table files{time};
   screen display;
   clock_source clock = read_system_clock;
+  // Where the sections hand their rows for the --json file; none without it.
+  report_figures* figures = nullptr;
 };
 
 }  // namespace tervalis

@@ -5,6 +5,7 @@
 
 #include "errors/dos_error.h"
 #include "report/layout.h"
+#include "report/report_figures.h"
 #include "screen/run_screens.h"
 #include "values/number.h"
 #include "values/text.h"
@@ -62,21 +63,22 @@ auto breaking(std::string_view rule, Step step) -> decltype(step()) {
   });
 }
 
-void write_summary(channel_table& files, int channel, const mail_run_totals& totals) {
+void write_summary(machine& dos, int channel, const mail_run_totals& totals) {
+  channel_table& files = dos.files;
   // Without rows the sum is 0 and no division takes place.
   const std::int32_t average = totals.rate_sum == 0 ? 0 : round_to_32(real_divide(totals.rate_sum, totals.row_count));
+  const mail_run_summary_texts summary = {number_text(totals.sent_total), number_text(totals.received_total),
+                                          number_text(totals.lowest_rate.value_or(0)),
+                                          number_text(totals.highest_rate.value_or(0)), number_text(average)};
   files.write_line(channel, "");
   files.write_line(channel, "     @X0CCPS rate information@X07");
   files.write_line(channel, rule_line());
-  files.write_line(channel,
-                   "                           @X0BTotal pkts sent :@X0C" + number_text(totals.sent_total) + "@X07");
-  files.write_line(
-      channel, "                           @X0BTotal pkts rcvd :@X0C" + number_text(totals.received_total) + "@X07");
-  files.write_line(channel, "                           @X0BLowest cps rate :@X0D" +
-                                number_text(totals.lowest_rate.value_or(0)) + "@X07");
-  files.write_line(channel, "                          @X0BHighest cps rate :@X0A" +
-                                number_text(totals.highest_rate.value_or(0)) + "@X07");
-  files.write_line(channel, "                          @X0BAverage cps rate :@X0C" + number_text(average) + "@X07");
+  files.write_line(channel, "                           @X0BTotal pkts sent :@X0C" + summary.sent_total + "@X07");
+  files.write_line(channel, "                           @X0BTotal pkts rcvd :@X0C" + summary.received_total + "@X07");
+  files.write_line(channel, "                           @X0BLowest cps rate :@X0D" + summary.lowest_rate + "@X07");
+  files.write_line(channel, "                          @X0BHighest cps rate :@X0A" + summary.highest_rate + "@X07");
+  files.write_line(channel, "                          @X0BAverage cps rate :@X0C" + summary.average_rate + "@X07");
+  if (dos.figures) dos.figures->mail_run_summary(summary);
   files.write_line(channel, rule_line());
   files.write_line(channel, "");
   files.write_line(channel, "");
@@ -150,7 +152,8 @@ void build_mail_run_row(const mail_run_line& fields, std::string& row) {
 void mail_run_section(machine& dos, int net_channel, int report_channel, std::int32_t lines_to_skip) {
   channel_table& files = dos.files;
   files.write_line(report_channel, "");
-  write_table_heading(files, report_channel, mail_run_title, dos.clock, mail_run_frame());
+  const std::string title = write_table_heading(files, report_channel, mail_run_title, dos.clock, mail_run_frame());
+  if (dos.figures) dos.figures->run_title(title);
 
   // Only the last lines of the log are listed. Skipping past the end raises
   // 62, as reading would.
@@ -170,9 +173,10 @@ void mail_run_section(machine& dos, int net_channel, int report_channel, std::in
     mail_run_progress(dos.display, totals.progress_counter);
     build_mail_run_row(fields, row);
     files.write_line(report_channel, row);
+    if (dos.figures) dos.figures->mail_run(fields);
     totals.row_count = wrapping_add_32(totals.row_count, 1);
   }
-  write_summary(files, report_channel, totals);
+  write_summary(dos, report_channel, totals);
 }
 
 }  // namespace tervalis

@@ -3,6 +3,7 @@
 #include "dbfile/binary_file.h"
 #include "report/exclusion.h"
 #include "report/layout.h"
+#include "report/report_figures.h"
 #include "values/text.h"
 
 namespace tervalis {
@@ -52,6 +53,7 @@ std::string newsgroup_directory(machine& dos, int report_channel, std::string_vi
                                 exclusion_list& exclusions, std::string_view exclusion_file) {
   channel_table& files = dos.files;
   write_table_heading(files, report_channel, newsgroup_title, dos.clock, newsgroup_frame());
+  if (dos.figures) dos.figures->newsgroup_directory_begins();
 
   // One buffer for every block: a read that falls short leaves the bytes it
   // does not reach as the previous block had them.
@@ -61,7 +63,7 @@ std::string newsgroup_directory(machine& dos, int report_channel, std::string_vi
   bin_open(gateway_database, database, open_failure);
   std::string length_failure;
   const std::int32_t length = bin_length(database, length_failure);
-  const std::string database_failure = database == -1 ? open_failure : length == -1 ? length_failure : "";
+  std::string database_failure = database == -1 ? open_failure : length == -1 ? length_failure : "";
   const std::int32_t record_count = database_record_count(length);
   bin_read(database, block);
   block.assign(database_record_block, ' ');
@@ -69,6 +71,9 @@ std::string newsgroup_directory(machine& dos, int report_channel, std::string_vi
     bin_read(database, block);
     if (is_excluded(files, exclusions, exclusion_file, newsgroup_name_of(block))) continue;
     files.write_line(report_channel, newsgroup_row(block));
+    if (dos.figures) {
+      dos.figures->newsgroup(newsgroup_name_of(block), conference_number_of(block), conference_name_of(block));
+    }
   }
   bin_close(database);
   return database_failure;

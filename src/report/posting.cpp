@@ -5,6 +5,7 @@
 #include "errors/dos_error.h"
 #include "report/exclusion.h"
 #include "report/layout.h"
+#include "report/report_figures.h"
 #include "screen/run_screens.h"
 #include "values/number.h"
 #include "values/text.h"
@@ -64,7 +65,7 @@ posting_row_result posting_row(std::string_view line, std::string_view newsgroup
       "@X0B",
       count_text,
   });
-  return {row, message_count};
+  return {row, message_count, conference_number, conference_name, count_text};
 }
 
 void posting_section(machine& dos, int report_channel, std::string_view post_log, const file_role& post_log_role,
@@ -78,11 +79,13 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
   files.write_line(report_channel, "");
   files.write_line(report_channel, "");
   write_table_heading(files, report_channel, posting_title, dos.clock, posting_frame());
+  if (dos.figures) dos.figures->postings_begin();
 
   for (int line = 0; line < header_lines; ++line) files.skip_line(post_log_channel);
   if (files.at_end(post_log_channel)) {
     finish_section(dos, report_channel, {rule_line(), no_messages_line, rule_line(), ""},
                    "No messages imported on last mail run");
+    if (dos.figures) dos.figures->postings_total(std::nullopt);
     return;
   }
 
@@ -103,11 +106,15 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
                                                      });
     message_total = wrapping_add_32(message_total, result.message_count);
     files.write_line(report_channel, result.row);
+    if (dos.figures) {
+      dos.figures->posting(result.conference_number, result.conference_name, newsgroup_name, result.count_text);
+    }
   }
   finish_section(dos, report_channel,
                  {"", "", messages_heading, rule_line(), join_all({total_label, number_text(message_total), "@X07"}),
                   rule_line(), ""},
                  "Posting entries complete");
+  if (dos.figures) dos.figures->postings_total(number_text(message_total));
 }
 
 }  // namespace tervalis

@@ -32,6 +32,8 @@ std::string posting_newsgroup_name(std::string_view line);
 struct posting_row_result {
   std::string row;
   std::int32_t message_count;
+  // The row's texts, for the --json file.
+  std::string conference_number, conference_name, count_text;
 };
 posting_row_result posting_row(std::string_view line, std::string_view newsgroup_name);
 

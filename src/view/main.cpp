@@ -17,6 +17,8 @@
 #include "view/command_options.h"
 #include "view/display_check.h"
 #include "view/display_file.h"
+#include "view/json_value.h"
+#include "view/mail_run_chart.h"
 #include "view/message_text.h"
 #include "view/output_forms.h"
 #include "view/png_picture.h"
@@ -49,6 +51,67 @@ std::string terminal_output(const tervalis::view::command_options& options,
   }
   const bool ice = options.ice || document.ice;
   return terminal.live ? render_for_terminal(document, terminal.colours, ice) : render_plain_text(document);
+}
+
+// The charts for --chart, from the run's JSON, which must be of the run
+// that wrote the report; false (and the reason told) when they cannot be.
+bool chart_additions(const tervalis::view::command_options& options, std::string_view report,
+                     const std::string& shown_name, tervalis::view::page_additions& additions) {
+  using namespace tervalis;
+  using namespace tervalis::view;
+  const std::string json_name = escaped_for_message(options.chart_file);
+  std::string json;
+  if (!read_whole_file(options.chart_file, json)) {
+    complain("cannot read " + json_name + ": " + std::strerror(errno));
+    return false;
+  }
+  chart_figures figures;
+  try {
+    figures = chart_figures_from(parse_json(json));
+  } catch (const std::runtime_error& error) {  // json_error, chart_error
+    complain(json_name + ": " + error.what());
+    return false;
+  }
+  const auto report_run = report_run_time(report);
+  if (!report_run) {
+    complain(shown_name + " has no title line with the date and time of its run to match " + json_name + " against");
+    return false;
+  }
+  if (report_run->first != figures.run_date || report_run->second != figures.run_time) {
+    complain(json_name + " is of the run of " + escaped_for_message(figures.run_date) + " at " +
+             escaped_for_message(figures.run_time) + ", " + shown_name + " of the run of " +
+             escaped_for_message(report_run->first) + " at " + escaped_for_message(report_run->second));
+    return false;
+  }
+  additions.style = chart_style();
+  additions.below = chart_section(figures);
+  return true;
+}
+
+// Why an output cannot go to a target of this kind, or nullptr.
+const char* refusal_reason(tervalis::output_target::kind what) {
+  using kind = tervalis::output_target::kind;
+  switch (what) {
+    case kind::directory:
+      return "it is a directory";
+    case kind::socket:
+      return "it is a socket";
+    case kind::block_device:
+      return "it is a block device";
+    default:
+      return nullptr;
+  }
+}
+
+// The output written to the file `name` (-o or --png), links followed.
+int write_output_file(const std::string& name, const std::string& output) {
+  using namespace tervalis;
+  const std::string shown = view::escaped_for_message(name);
+  output_target target;
+  if (!find_output_target(name, target)) return complain("cannot write " + shown + ": " + std::strerror(errno));
+  if (const char* reason = refusal_reason(target.what)) return complain("cannot write " + shown + ": " + reason);
+  if (!write_output_target(target, output)) return complain("cannot write " + shown + ": " + std::strerror(errno));
+  return exit_shown;
 }
 
 }  // namespace
@@ -101,19 +164,14 @@ int main(int argument_count, char** arguments) {
         return complain(error.what());
       }
       if (options.png_file == "-") break;
-      if (!replace_file(options.png_file, output)) {
-        return complain("cannot write " + escaped_for_message(options.png_file) + ": " + std::strerror(errno));
-      }
-      return exit_shown;
+      return write_output_file(options.png_file, output);
     }
-    default:
-      output = written_output(options, bytes, read_system_clock());
-      if (!options.output_file.empty()) {
-        if (!replace_file(options.output_file, output)) {
-          return complain("cannot write " + escaped_for_message(options.output_file) + ": " + std::strerror(errno));
-        }
-        return exit_shown;
-      }
+    default: {
+      page_additions additions;
+      if (!options.chart_file.empty() && !chart_additions(options, bytes, shown_name, additions)) return exit_failed;
+      output = written_output(options, bytes, read_system_clock(), additions);
+      if (!options.output_file.empty()) return write_output_file(options.output_file, output);
+    }
   }
   if (!write_all(standard_output, output)) {
     return complain(std::string("cannot write the output: ") + std::strerror(errno));

@@ -101,7 +101,7 @@ namespace {
 std::string type_name(const sauce_record& record) {
   constexpr const char* character_types[] = {"ASCII",  "ANSI", "ANSiMation",  "RIP script", "PCBoard",
                                              "Avatar", "HTML", "source code", "TundraDraw"};
-  const std::string numbers =
+  std::string numbers =
       "data type " + std::to_string(record.data_type) + ", file type " + std::to_string(record.file_type);
   if (record.data_type == sauce_character_data && record.file_type < std::size(character_types)) {
     return std::string(character_types[record.file_type]) + " (" + numbers + ")";

@@ -30,12 +30,6 @@ std::map<std::string, std::string> folder_contents(const std::string& folder) {
   return contents;
 }
 
-std::vector<std::string> with_check(const std::vector<std::string>& arguments,
-                                    std::vector<std::string> options = {"--check"}) {
-  options.insert(options.end(), arguments.begin(), arguments.end());
-  return options;
-}
-
 // The number of the first failure told: "(error N, ".
 int first_error_number(const std::string& output) {
   const std::size_t at = output.find("(error ");
@@ -47,10 +41,9 @@ TEST(ConfigurationCheck, FindsTheErrorOfEachFailingRunAndChangesNothing) {
   for (const failure_case& c : failure_table()) {
     SCOPED_TRACE(c.name);
     run_folder run;
-    write_failure_case_start(run, net);
-    c.setup(run);
+    set_up_failure_case(run, c, net);
     const std::map<std::string, std::string> before = folder_contents(run.folder().path());
-    const run_result result = run.run(with_check(c.arguments));
+    const run_result result = run.run(with_options({"--check"}, c.arguments));
     EXPECT_EQ(result.exit_status, exit_failed);
     EXPECT_EQ(first_error_number(result.output), failure_case_error_number(c)) << result.output;
     EXPECT_EQ(result.errors, "");

@@ -75,6 +75,20 @@ inline std::vector<failure_case> failure_table() {
   };
 }
 
+// Sets `run` up for the case: the start every case shares (with the NET
+// file `net`), then the case's own setup.
+inline void set_up_failure_case(run_folder& run, const failure_case& c, const std::vector<std::string>& net) {
+  write_failure_case_start(run, net);
+  c.setup(run);
+}
+
+// The words `arguments` with `options` in front of them.
+inline std::vector<std::string> with_options(std::vector<std::string> options,
+                                             const std::vector<std::string>& arguments) {
+  options.insert(options.end(), arguments.begin(), arguments.end());
+  return options;
+}
+
 // The error number on a case's error screen ("Error code [ 53 ]").
 inline int failure_case_error_number(const failure_case& c) {
   const std::string& first_row = c.screen.front();

@@ -20,8 +20,7 @@ TEST(Failures, EndInTheErrorTrap) {
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.name);
     run_folder run;
-    write_failure_case_start(run, net);
-    c.setup(run);
+    set_up_failure_case(run, c, net);
     const std::string net_before = file_exists(run.file("NET")) ? read_file(run.file("NET")) : "";
     const run_result result = run.run(c.arguments);
     EXPECT_EQ(result.exit_status, exit_failed);

@@ -60,7 +60,8 @@ std::vector<std::string> steps_of_file(const std::string& bytes, taking how) {
       steps.assign(static_cast<std::size_t>(files.skip_lines(1, std::numeric_limits<std::int64_t>::max())), "line");
     } else {
       for (std::size_t group = 1;; ++group) {
-        std::int64_t to_skip = how == taking::reading ? 0 : how == taking::skipping ? 1 : 1 + group % 4;
+        const auto group_skip = 1 + static_cast<std::int64_t>(group % 4);
+        std::int64_t to_skip = how == taking::reading ? 0 : how == taking::skipping ? 1 : group_skip;
         if (how == taking::skipping_groups_between_readings) {
           std::int64_t skipped = files.skip_lines(1, to_skip);
           steps.insert(steps.end(), static_cast<std::size_t>(skipped), "line");

@@ -11,6 +11,7 @@
 #include "view/png_picture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -203,6 +204,12 @@ TEST(PngPicture, OneRowOfCellsForEachScreenRow) {
   forty_columns.width = 40;
   std::string narrow_file = std::string(41, 'x') + "\r\n";
   append_sauce_record(narrow_file, forty_columns);
+  sauce_record two_hundred_columns;
+  two_hundred_columns.width = 200;
+  std::string wide_file = std::string(100, 'x') + "\r\n" + std::string(30, 'y') + "\r\n";
+  append_sauce_record(wide_file, two_hundred_columns);
+  std::string short_lines_file = std::string(30, 'y') + "\r\n";
+  append_sauce_record(short_lines_file, two_hundred_columns);
   const size_case cases[] = {
       {"empty file", "", 80, 1},
       {"one empty line", "\r\n", 80, 1},
@@ -210,6 +217,8 @@ TEST(PngPicture, OneRowOfCellsForEachScreenRow) {
       {"81 columns wrap", std::string(81, 'x') + "\r\n", 80, 2},
       {"three lines, no last line end", "a\r\n\r\nb", 80, 3},
       {"40 columns by its SAUCE record", narrow_file, 40, 2},
+      {"a wider SAUCE width no wider than the longest line", wide_file, 100, 2},
+      {"a wider SAUCE width over short lines", short_lines_file, 80, 1},
   };
   for (const size_case& example : cases) {
     SCOPED_TRACE(example.name);
@@ -241,6 +250,63 @@ TEST(PngPicture, LineDrawingCharactersFillTheNinthPixelColumn) {
   }
 }
 
+// Sizes a PNG file cannot hold, or that would take more memory than the
+// drawing is allowed, are refused from the file's size in cells, before
+// anything is allocated for them.
+TEST(PngPicture, RefusesPicturesTooLargeBeforeDrawingThem) {
+  const struct {
+    const char* what;
+    picture_size size;
+    std::string refusal;
+  } cases[] = {
+      {"as high as a PNG file, narrow", {10, tallest_picture_rows}, ""},
+      {"higher than a PNG file",
+       {10, tallest_picture_rows + 1},
+       "62501 rows are more than 62500 (a PNG file is at most 1000000 pixels high)"},
+      {"wider than the library draws", {widest_picture_columns + 1, 1}, "32768 columns are more than 32767"},
+      {"more pixels than allowed", {80, 30000}, "720x480000 pixels are more than 300 million"},
+      {"allowed", {80, 20000}, ""},
+  };
+  for (const auto& example : cases) {
+    EXPECT_EQ(picture_refusal(example.size), example.refusal) << example.what;
+  }
+
+  if (!png_pictures_built_in()) GTEST_SKIP() << "tervalis-view was built without libansilove (no --png)";
+  // A large newsgroup directory, and a small file whose SAUCE record claims
+  // 32767 columns: both refused at once, whatever memory they would take.
+  std::string tall;
+  for (int row = 0; row < 70000; ++row) tall += "@X0Erow\r\n";
+  std::string claimed;
+  for (int row = 0; row < 60000; ++row) claimed += "ab\r\n";
+  sauce_record bomb;
+  bomb.width = widest_picture_columns;
+  bomb.lines = 60000;
+  append_sauce_record(claimed, bomb);
+  const struct {
+    const char* what;
+    const std::string& file;
+    const char* message;
+  } files[] = {
+      {"70,000 rows", tall,
+       "tervalis-view: cannot draw the picture: 70000 rows are more than 62500 (a PNG file is at most 1000000 pixels "
+       "high)\n"},
+      {"the SAUCE claim", claimed,
+       "tervalis-view: cannot draw the picture: 720x960000 pixels are more than 300 million\n"},
+  };
+  for (const auto& example : files) {
+    SCOPED_TRACE(example.what);
+    temporary_folder folder;
+    write_file(folder.file("r.pcb"), example.file);
+    const auto started = std::chrono::steady_clock::now();
+    const run_result run = run_program(viewer, {"--png", "r.png", "r.pcb"}, folder.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.errors, example.message);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("r.png")));
+    // Generous: refused before drawing, it takes a fraction of a second.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  }
+}
+
 TEST(PngPicture, ViewerReplacesThePictureFileOrSaysWhyNot) {
   temporary_folder folder;
   write_file(folder.file("r.pcb"), "@X1Ex\r\n");
@@ -264,6 +330,47 @@ TEST(PngPicture, ViewerReplacesThePictureFileOrSaysWhyNot) {
   EXPECT_EQ(unwritable.exit_status, 1);
   EXPECT_EQ(unwritable.output, "");
   EXPECT_EQ(unwritable.errors, "tervalis-view: cannot write no/such/folder/r.png: No such file or directory\n");
+}
+
+// The libraries the dynamic linker loaded for one call, from its LD_DEBUG
+// notes on standard error.
+bool loads_ansilove(const std::vector<std::string>& arguments, const std::string& folder) {
+  const run_result run = run_program(viewer, arguments, folder, {{"LD_DEBUG", "libs"}});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  return run.errors.find("libansilove.so.1") != std::string::npos;
+}
+
+TEST(PngPicture, LibansiloveIsLoadedOnlyForAPicture) {
+  if (!png_pictures_built_in()) GTEST_SKIP() << "tervalis-view was built without libansilove (no --png)";
+  temporary_folder folder;
+  write_file(folder.file("r.pcb"), "@X1Ex\r\n");
+  EXPECT_FALSE(loads_ansilove({"--version"}, folder.path()));
+  EXPECT_FALSE(loads_ansilove({"--to", "ansi", "r.pcb"}, folder.path()));
+  EXPECT_FALSE(loads_ansilove({"--html", "r.pcb"}, folder.path()));
+  EXPECT_TRUE(loads_ansilove({"--png", "r.png", "r.pcb"}, folder.path()));
+}
+
+// The library failing to load (the fault seam fails each call in turn, the
+// loading among them) is one message naming the package, and no picture.
+TEST(FaultCountdown, AMissingLibansiloveIsToldWithItsPackage) {
+  if (!png_pictures_built_in()) GTEST_SKIP() << "tervalis-view was built without libansilove (no --png)";
+  if (!tervalis::testing::fault_seam_built) GTEST_SKIP() << "needs the fault seam (the faults preset)";
+  temporary_folder folder;
+  write_file(folder.file("r.pcb"), "@X1Ex\r\n");
+  bool told = false;
+  for (int fail_at = 1; fail_at <= 40 && !told; ++fail_at) {
+    const run_result run =
+        run_program(viewer, {"--png", "-", "r.pcb"}, folder.path(),
+                    {{"TERVALIS_FAIL_AT", std::to_string(fail_at)}, {"TERVALIS_FAIL_ERRNO", "ENOENT"}});
+    if (!run.errors.starts_with("tervalis-view: cannot draw pictures: ")) continue;
+    told = true;
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(
+        run.errors,
+        "tervalis-view: cannot draw pictures: No such file or directory (the package libansilove1 provides it)\n");
+  }
+  EXPECT_TRUE(told);
 }
 
 }  // namespace

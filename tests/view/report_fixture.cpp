@@ -27,8 +27,10 @@ std::string small_report() {
       "",
       "",
       "",
-      "@X0CPosting statistics for @X0BLAST@X0C mail run - Last updated on @X0E07-04-1994@X0C at "
-      "@X0E09:05:08@X07",
+      // One line, split to stay inside the column limit (the parentheses
+      // say so to the compiler).
+      ("@X0CPosting statistics for @X0BLAST@X0C mail run - Last updated on @X0E07-04-1994@X0C at "
+       "@X0E09:05:08@X07"),
       "@X3E╔═════╦═══════════════╦═══════════════════════════════════════════╦══════════╗@X07",
       "@X3E║Conf#║  Conference   ║               Newsgroup name              ║ Messages ║@X07",
       "@X3E╚═════╩═══════════════╩═══════════════════════════════════════════╩══════════╝@X07",

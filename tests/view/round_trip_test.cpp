@@ -110,7 +110,7 @@ screen_rows pyte_cells(const std::string& python, const std::string& utf8_stream
   screen_rows shown(static_cast<std::size_t>(rows));
   std::istringstream lines(read.output);
   std::string foreground, background, bold, blink, glyph;
-  for (std::size_t index = 0; index < static_cast<std::size_t>(rows * columns); ++index) {
+  for (std::size_t index = 0; index < static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns); ++index) {
     std::getline(lines, foreground, '\t');
     std::getline(lines, background, '\t');
     std::getline(lines, bold, '\t');

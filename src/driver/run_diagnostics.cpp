@@ -32,7 +32,7 @@ error_context configured_file(const run_context& run, const file_role& file) {
   return named;
 }
 
-void tell_failure(run_context& run, int error_number, error_context context) {
+void tell_failure(run_context& run, int error_number, const error_context& context) {
   tell_notices(run);
   run.messages.add_diagnostic(describe_failure(error_number, context, current_directory()));
 }

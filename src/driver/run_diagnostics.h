@@ -32,7 +32,7 @@ file_role configuration_file_role(const run_context& run);
 error_context configured_file(const run_context& run, const file_role& file);
 
 // Adds the failure's line, after the warnings noticed so far.
-void tell_failure(run_context& run, int error_number, error_context context);
+void tell_failure(run_context& run, int error_number, const error_context& context);
 
 // "FILE: REASON" as a warning.
 void tell_warning(run_context& run, const error_context& file, std::string_view reason);

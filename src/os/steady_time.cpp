@@ -6,7 +6,7 @@
 
 namespace tervalis {
 
-void pause_on_the_system_clock(std::chrono::steady_clock::duration pause, std::stop_token stop) {
+void pause_on_the_system_clock(std::chrono::steady_clock::duration pause, const std::stop_token& stop) {
   if (!stop.stop_possible()) {
     std::this_thread::sleep_for(pause);
     return;

@@ -16,7 +16,7 @@
 namespace tervalis {
 
 // Returns after `pause`, or as soon as `stop` is asked to stop.
-void pause_on_the_system_clock(std::chrono::steady_clock::duration pause, std::stop_token stop);
+void pause_on_the_system_clock(std::chrono::steady_clock::duration pause, const std::stop_token& stop);
 
 struct steady_time {
   using clock = std::chrono::steady_clock;
@@ -24,7 +24,7 @@ struct steady_time {
   // Now; never before an earlier answer.
   std::function<clock::time_point()> now = [] { return clock::now(); };
   // Returns after `pause`, or sooner once `stop` is asked to stop.
-  std::function<void(clock::duration pause, std::stop_token stop)> sleep_for = pause_on_the_system_clock;
+  std::function<void(clock::duration pause, const std::stop_token& stop)> sleep_for = pause_on_the_system_clock;
 };
 
 // The system's steady clock and pause, for holders made without a time.

@@ -170,7 +170,7 @@ struct terminal_renderer::state {
     model.set_observer(on_change_with_ticker, this, &model_guard);
     attached = true;
     try {
-      ticker = std::jthread([this](std::stop_token stop) { run_ticker(stop); });
+      ticker = std::jthread([this](const std::stop_token& stop) { run_ticker(stop); });
     } catch (const std::system_error&) {
       model.set_observer(on_change_counted, this);
     }

@@ -156,7 +156,9 @@ run_in_this_process run_on_stepped_time(const run_folder& run) {
   run_context context;
   context.clock = pinned_reading;
   context.time.now = [start, moved] { return start + *moved; };
-  context.time.sleep_for = [moved](std::chrono::steady_clock::duration pause, std::stop_token) { *moved += pause; };
+  context.time.sleep_for = [moved](std::chrono::steady_clock::duration pause, const std::stop_token&) {
+    *moved += pause;
+  };
   context.typed_configuration_name = "tervalis.cfg";
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(run.folder().path());

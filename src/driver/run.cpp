@@ -37,25 +37,45 @@ namespace {
 // memory running out is error 14, anything else an error without a text.
 constexpr int internal_error = 51;
 
-// The number of lines the line reading finds, read on `channel` and closed.
-std::int32_t count_lines(channel_table& files, const std::string& path, int channel, const file_role& role) {
-  files.open(path, channel, open_mode::reading, role);
-  // Counted in 32 bits, wrapping like every other count.
-  const auto count = static_cast<std::int32_t>(files.skip_lines(channel, std::numeric_limits<std::int64_t>::max()));
-  files.close(channel);
-  return count;
-}
-
-// A post log of exactly six lines gets one empty line appended.
+// A post log of exactly six lines gets one empty line appended. Held while
+// it is counted and appended to, so that runs on other configurations
+// naming it append one line between them, not one each.
 void apply_post_log_rule(run_context& context) {
   channel_table& files = context.files;
   const std::string& post_log = context.config.post_log();
-  if (count_lines(files, post_log, post_log_count_channel, post_log_role) != 6) return;
-  files.open(post_log, post_log_count_channel, open_mode::appending, post_log_role);
-  files.write_line(post_log_count_channel, "");
-  files.close(post_log_count_channel);
-  tell_warning(context, configured_file(context, post_log_role),
-               "it had six lines, so an empty line was appended to it");
+  files.open(post_log, post_log_count_channel, open_mode::reading, post_log_role);
+  const std::optional<file_identity> held = files.hold_until_let_go(post_log_count_channel, run_lock_wait);
+  const auto let_go = [&] {
+    if (held) files.let_go(*held);
+  };
+  try {
+    // Seven lines tell as much as the whole log: what lies past them is
+    // never read.
+    const auto count = static_cast<std::int32_t>(files.skip_lines(post_log_count_channel, 7));
+    files.close(post_log_count_channel);
+    if (count == 6) {
+      files.open(post_log, post_log_count_channel, open_mode::appending, post_log_role);
+      files.write_line(post_log_count_channel, "");
+      files.close(post_log_count_channel);
+      tell_warning(context, configured_file(context, post_log_role),
+                   "it had six lines, so an empty line was appended to it");
+    }
+  } catch (...) {
+    let_go();
+    throw;
+  }
+  let_go();
+}
+
+// Another run on a configuration naming this report goes first, before
+// anything of this run is read or written; a report that does not exist
+// yet, or cannot be opened, is held once it is created.
+void hold_the_report(run_context& context) {
+  adding_context([&] { context.files.hold_existing_file_for_the_run(context.config.report_file(), run_lock_wait); },
+                 [](dos_error& failure) {
+                   failure.context().channel = mail_run_report_channel;
+                   name_the_file(failure.context(), report_file_role);
+                 });
 }
 
 // Runs `step`, turning every failure into the error it stands for.
@@ -153,20 +173,25 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   const configuration& config = context.config;
 
   read_configuration(context, configuration_path);
+  hold_the_report(context);
   refuse_a_json_file_over_a_run_file(context, configuration_path);
   apply_post_log_rule(context);
-  // What the counts noticed stands before what the run warns of later.
+  // What a count noticed stands before what the run warns of later.
   tell_notices(context);
   opening_screen(display);
 
-  const net_file_count net_count = count_net_file(files, config.net_file(), net_channel, net_file_role);
-  tell_notices(context);
-  // Open again, so that the section starts at the first line (or, the file
-  // unchanged, at a line counted before the first listed one).
-  files.open(config.net_file(), net_channel, open_mode::reading, net_file_role);
-  const std::int16_t entries = entries_to_keep(context);
-  const std::int32_t skip =
-      start_near_first_listed_line(files, net_channel, net_count, lines_to_skip(context, net_count.lines, entries));
+  std::int16_t entries = 0;
+  const auto count_the_net_file = [&] {
+    const net_file_count net_count = count_net_file(files, config.net_file(), net_channel, net_file_role);
+    tell_notices(context);
+    // Open again, so that the section starts at the first line (or, the file
+    // unchanged, at a line counted before the first listed one).
+    files.open(config.net_file(), net_channel, open_mode::reading, net_file_role);
+    entries = entries_to_keep(context);
+    return start_near_first_listed_line(files, net_channel, net_count,
+                                        lines_to_skip(context, net_count.lines, entries));
+  };
+  std::int32_t skip = count_the_net_file();
 
   // Emptying the report must not destroy one of the inputs; the NET file,
   // open on channel 1, is refused by the opening itself.
@@ -178,8 +203,13 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
       [](dos_error& failure) {
         if (failure.number() == file_already_open) failure.context().broken_rule = report_is_the_net_file;
       });
-  // A run on another configuration naming this report goes first.
-  files.hold_for_the_run(mail_run_report_channel, run_lock_wait);
+  // A run on another configuration naming this report goes first. When the
+  // report did not exist until then and this run had to wait, the NET file
+  // is counted again: it is read as it is once the report is held.
+  if (files.hold_for_the_run(mail_run_report_channel, run_lock_wait) == lock_outcome::taken_after_waiting) {
+    files.close(net_channel);
+    skip = count_the_net_file();
+  }
   context.report_incomplete.store(true);
   files.close(mail_run_report_channel);
   report_header_message(display, config.report_file());

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -120,13 +121,31 @@ class channel_table {
 
   // The text and CR LF. 54 on a channel open for reading; 52 when not open.
   void write_line(int channel, std::string_view text);
+  // The pieces one after another, then CR LF: the same bytes, flushes and
+  // failures as writing their joining, without making it.
+  void write_line(int channel, std::span<const std::string_view> pieces);
 
   // Keeps other runs off the file open on `channel` for as long as this
   // table lives: an exclusive advisory lock (exclusive_lock.h), waited for
-  // at most `most`; only a regular file is locked. 70 when another run still
-  // holds it after `most`; the channel is then closed without any effect
-  // (the pending discarding of an old content is dropped).
-  void hold_for_the_run(int channel, std::chrono::milliseconds most);
+  // at most `most`; only a regular file is locked, and a file this table
+  // holds already is not locked again. 70 when another run still holds it
+  // after `most`; the channel is then closed without any effect (the
+  // pending discarding of an old content is dropped).
+  lock_outcome hold_for_the_run(int channel, std::chrono::milliseconds most);
+
+  // The same lock, held until let_go: the file's identity when this call
+  // took it, nothing when the file was held already or not locked.
+  std::optional<file_identity> hold_until_let_go(int channel, std::chrono::milliseconds most);
+  void let_go(const file_identity& identity);
+
+  // Holds the file the DOS name `path` names for as long as this table
+  // lives, as hold_for_the_run does, when it exists and is a regular file;
+  // it is opened for reading only, without waiting for a FIFO's writer and
+  // without creating anything. A name that cannot be resolved or a file that
+  // cannot be opened is left alone: its opening raises at its own step. 70
+  // (naming the file and the path) when another run still holds it after
+  // `most`.
+  void hold_existing_file_for_the_run(std::string_view path, std::chrono::milliseconds most);
 
   bool is_open(int channel) const;
 
@@ -155,6 +174,7 @@ class channel_table {
   template <typename operation>
   auto reading(int channel, operation read) -> decltype(read(std::declval<struct channel&>()));
   void notice_line_ends(int channel, struct channel& file) noexcept;
+  void put(int channel, struct channel& file, std::string_view bytes);
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::function<void(const notice&)> reporter_;

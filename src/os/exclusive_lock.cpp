@@ -14,20 +14,23 @@ namespace tervalis {
 held_locks::held_locks(const steady_time& time) : time_(time) {}
 
 held_locks::~held_locks() {
-  for (int descriptor : descriptors_) system_calls::close_file(descriptor);
+  for (const held& lock : held_) system_calls::close_file(lock.descriptor);
 }
 
-void held_locks::lock(int descriptor, std::chrono::milliseconds most) {
+lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std::chrono::milliseconds most) {
+  for (const held& lock : held_) {
+    if (lock.identity == identity) return lock_outcome::held_already;
+  }
   const int kept = system_calls::control_file(descriptor, F_DUPFD_CLOEXEC, 0);
   // Without a second descriptor there is no lock to keep; the run goes on.
-  if (kept < 0) return;
+  if (kept < 0) return lock_outcome::not_taken;
   const auto deadline = time_.now() + most;
   // Short pauses first: the other run is often about to end.
   std::chrono::milliseconds pause(2);
-  for (;;) {
+  for (bool waited = false;; waited = true) {
     if (system_calls::lock_file(kept, LOCK_EX | LOCK_NB) == 0) {
-      descriptors_.push_back(kept);
-      return;
+      held_.push_back({identity, kept});
+      return waited ? lock_outcome::taken_after_waiting : lock_outcome::taken_at_once;
     }
     const bool held_elsewhere = errno == EWOULDBLOCK;
     if (!held_elsewhere || time_.now() >= deadline) {
@@ -37,11 +40,21 @@ void held_locks::lock(int descriptor, std::chrono::milliseconds most) {
                     "another run still held it after " +
                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(most).count()) + " seconds");
       }
-      return;
+      return lock_outcome::not_taken;
     }
     time_.sleep_for(pause, {});
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
+}
+
+void held_locks::let_go(const file_identity& identity) {
+  const auto lock =
+      std::find_if(held_.begin(), held_.end(), [&](const held& each) { return each.identity == identity; });
+  if (lock == held_.end()) return;
+  // Unlocked first: another descriptor of the same opening may still be open.
+  system_calls::lock_file(lock->descriptor, LOCK_UN);
+  system_calls::close_file(lock->descriptor);
+  held_.erase(lock);
 }
 
 }  // namespace tervalis

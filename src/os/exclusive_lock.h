@@ -1,10 +1,15 @@
-// Holding files against other runs for as long as this run lasts.
+// Holding files against other runs.
 //
 // Two runs on the same configuration, or on one report, would interleave
 // their writes. A run therefore takes an exclusive advisory lock (flock) on
 // those files; a second run waits for the first. The lock creates no file
 // and changes none: it lives in the kernel and goes with the process.
 // (channel_table::hold_for_the_run, files/channels.h, takes it for a channel.)
+//
+// The order a run takes them in: the configuration file, then the report
+// when it exists, then the post log for its line count and append only.
+// Every input is looked at after the locks are held.
+//
 // The wait runs on a steady_time (steady_time.h), so a test waits out the
 // limit in no time.
 #ifndef TERVALIS_OS_EXCLUSIVE_LOCK_H
@@ -13,12 +18,21 @@
 #include <chrono>
 #include <vector>
 
+#include "os/file_identity.h"
 #include "os/steady_time.h"
 
 namespace tervalis {
 
 // How long a run waits for another run to let go of its files.
 inline constexpr std::chrono::milliseconds run_lock_wait = std::chrono::seconds(60);
+
+// What taking a lock came to.
+enum class lock_outcome {
+  taken_at_once,
+  taken_after_waiting,
+  held_already,  // this table holds the file already: nothing more taken
+  not_taken,     // a file system that keeps no locks, an I/O error
+};
 
 class held_locks {
  public:
@@ -28,18 +42,27 @@ class held_locks {
   held_locks(const held_locks&) = delete;
   held_locks& operator=(const held_locks&) = delete;
 
-  // Takes an exclusive lock on the open file behind `descriptor`, waiting
-  // at most `most` while another open of the file holds one. A duplicate of
-  // the descriptor is kept, so closing `descriptor` keeps the lock.
+  // Takes an exclusive lock on the open file behind `descriptor`, whose
+  // identity is `identity`, waiting at most `most` while another open of the
+  // file holds one. A duplicate of the descriptor is kept, so closing
+  // `descriptor` keeps the lock. A file held already is not locked again (a
+  // second lock of this process's would wait for its own first).
   // Errors: 70 (as DOS answers for a file locked by another program) when
   // the file is still held after `most`. Any other failure (a file system
   // that keeps no locks, an I/O error) leaves the file unlocked without an
   // error: the run then goes on as it would without the lock.
-  void lock(int descriptor, std::chrono::milliseconds most);
+  lock_outcome lock(int descriptor, const file_identity& identity, std::chrono::milliseconds most);
+
+  // Lets go of the lock on the file `identity`, if held.
+  void let_go(const file_identity& identity);
 
  private:
   const steady_time& time_;
-  std::vector<int> descriptors_;
+  struct held {
+    file_identity identity;
+    int descriptor;
+  };
+  std::vector<held> held_;
 };
 
 }  // namespace tervalis

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -12,12 +14,40 @@
 
 namespace tervalis {
 
-bool read_whole_file(const std::string& name, std::string& bytes) {
+namespace {
+
+// A shared lock on `descriptor`, waited for as `wait` says; false (errno
+// EWOULDBLOCK) when another open still holds the file after wait.most.
+bool wait_for_shared_lock(int descriptor, const read_lock_wait& wait) {
+  if (wait.most <= std::chrono::milliseconds::zero()) return true;
+  const auto deadline = wait.now() + wait.most;
+  // Short pauses first: the run is often about to end.
+  std::chrono::milliseconds pause(2);
+  for (bool told = false;; told = true) {
+    if (system_calls::lock_file(descriptor, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
+    if (!told && wait.told_held) wait.told_held(descriptor);
+    if (wait.now() >= deadline) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    wait.sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace
+
+bool read_whole_file(const std::string& name, std::string& bytes, const read_lock_wait& wait) {
   const bool standard_input = name == "-";
   const int descriptor = standard_input ? STDIN_FILENO : system_calls::open_file(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return false;
   char buffer[65536];
   bool complete = false;
+  if (!standard_input && !wait_for_shared_lock(descriptor, wait)) {
+    system_calls::close_file(descriptor);
+    errno = EWOULDBLOCK;
+    return false;
+  }
   for (;;) {
     const ssize_t got = system_calls::read_file(descriptor, buffer, sizeof buffer);
     if (got <= 0) {

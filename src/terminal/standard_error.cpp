@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "errors/printable_text.h"
 #include "os/system_calls.h"
 #include "screen/text_screen.h"
 
@@ -65,6 +66,9 @@ void standard_error_lines::add_diagnostic(std::string_view text) { add("tervalis
 void standard_error_lines::add_warning(std::string_view text) { add("tervalis: warning: " + std::string(text)); }
 
 void standard_error_lines::add(std::string line) {
+  // Whatever a line quotes from a file or the command line, nothing in it
+  // may act on the terminal.
+  line = escaped_unprintable(line, escape_style::hexadecimal);
   if (std::find(lines_.begin(), lines_.end(), line) == lines_.end()) lines_.push_back(std::move(line));
 }
 

@@ -4,13 +4,17 @@
 // nothing), 1 when it could not be read, the output could not be written or
 // --check listed a finding, 2 for a command line that is not usable.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "os/exclusive_lock.h"
 #include "os/file_bytes.h"
+#include "os/file_identity.h"
+#include "os/lock_holder.h"
 #include "terminal/terminal.h"
 #include "values/clock.h"
 #include "version.h"
@@ -51,6 +55,27 @@ std::string terminal_output(const tervalis::view::command_options& options,
   }
   const bool ice = options.ice || document.ice;
   return terminal.live ? render_for_terminal(document, terminal.colours, ice) : render_plain_text(document);
+}
+
+long long seconds_of(std::chrono::milliseconds wait) {
+  return std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+}
+
+// A report is read either before a run starts on it or after it ends: the
+// viewer waits for the run's lock as long as a second run would, and says
+// at once that it waits.
+tervalis::read_lock_wait report_lock_wait(const std::string& shown_name) {
+  tervalis::read_lock_wait wait;
+  wait.most = tervalis::run_lock_wait;
+  wait.told_held = [shown_name](int descriptor) {
+    const auto facts = tervalis::facts_of_descriptor(descriptor);
+    const auto holder = facts ? tervalis::process_holding_lock(facts->identity) : std::nullopt;
+    const std::string process = holder ? " (process " + std::to_string(*holder) + ")" : "";
+    std::fprintf(
+        stderr, "tervalis-view: waiting for another run%s to finish with report \"%s\"; giving up after %lld seconds\n",
+        process.c_str(), shown_name.c_str(), seconds_of(tervalis::run_lock_wait));
+  };
+  return wait;
 }
 
 // The charts for --chart, from the run's JSON, which must be of the run
@@ -134,7 +159,11 @@ int main(int argument_count, char** arguments) {
 
   const std::string shown_name = options.file == "-" ? "standard input" : escaped_for_message(options.file);
   std::string bytes;
-  if (!read_whole_file(options.file, bytes)) {
+  if (!read_whole_file(options.file, bytes, report_lock_wait(shown_name))) {
+    if (errno == EWOULDBLOCK) {
+      return complain("cannot read " + shown_name + ": another run still held it after " +
+                      std::to_string(seconds_of(run_lock_wait)) + " seconds");
+    }
     return complain("cannot read " + shown_name + ": " + std::strerror(errno));
   }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <set>
@@ -190,6 +191,94 @@ TEST(Overlaps, ARunWhoseConfigurationStaysHeldFailsWith70AfterAMinuteAndTouchesN
             "Permission denied)\n");
   EXPECT_EQ(run.report(), old_report);
   EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
+}
+
+TEST(Overlaps, ARunWhoseReportStaysHeldFailsWith70AfterAMinuteAndTouchesNothing) {
+  run_folder run;
+  write_long_run(run);
+  write_file(run.file("Tervalis.PCB"), old_report);
+  held_file other_run(run.file("Tervalis.PCB"));
+  const auto started = std::chrono::steady_clock::now();
+  const run_in_this_process result = run_on_stepped_time(run);
+  EXPECT_GE(result.waited, 60s);
+  EXPECT_LT(result.waited, 61s);
+  // Generous: the run's clock waited, not this test.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  EXPECT_EQ(result.exit_status, exit_failed);
+  EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
+  EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
+  EXPECT_EQ(result.errors,
+            "tervalis: report file \"Tervalis.PCB\" (configuration line 7): another run still held it after 60 seconds "
+            "(error 70, Permission denied)\n");
+  EXPECT_EQ(run.report(), old_report);
+  // The six-line post log did not get its empty line.
+  EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
+}
+
+TEST(Overlaps, RunsOnConfigurationsSharingAReportAndASixLinePostLogAppendOneLineBetweenThem) {
+  constexpr int runs_at_once = 8;
+  constexpr int trials = 100;
+  run_folder run;
+  write_long_run(run);
+  for (int index = 0; index < runs_at_once; ++index) {
+    run.write_lines("run" + std::to_string(index) + ".cfg",
+                    {"NET", "UUPCB.DBF", "LEAVE.OUT", "12", "", "", "Tervalis.PCB", "N", "POSTLOG"});
+  }
+  const std::vector<std::string> post_log = six_line_post_log();
+  const std::string expected_post_log = crlf_lines(post_log) + "\r\n";
+  int right = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    run.write_lines("POSTLOG", post_log);
+    std::vector<std::future<run_result>> runs;
+    for (int index = 0; index < runs_at_once; ++index)
+      runs.push_back(start_run(run, "run" + std::to_string(index) + ".cfg"));
+    for (auto& each : runs) {
+      const run_result result = each.get();
+      EXPECT_EQ(result.exit_status, exit_completed) << result.errors;
+    }
+    if (read_file(run.file("POSTLOG")) == expected_post_log) ++right;
+  }
+  EXPECT_EQ(right, trials) << "trials in which the post log gained exactly one empty line";
+}
+
+TEST(Overlaps, ThePostLogIsHeldWhileItsLinesAreCountedAndItsEmptyLineAppended) {
+  run_folder run;
+  write_long_run(run);
+  std::future<run_result> waiting;
+  {
+    held_file other_run(run.file("POSTLOG"));
+    waiting = start_run(run);
+    EXPECT_EQ(waiting.wait_for(1500ms), std::future_status::timeout);
+    EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
+  }
+  const run_result result = waiting.get();
+  EXPECT_EQ(result.exit_status, exit_completed) << result.errors;
+  EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()) + "\r\n");
+}
+
+TEST(Overlaps, TheNetFileIsReadAsItIsOnceTheReportIsHeld) {
+  // Twelve lines, listed whole: what the run must give once it holds the report.
+  const std::vector<std::string> twenty = fixture_lines("net_20.txt");
+  const std::vector<std::string> twelve(twenty.begin(), twenty.begin() + 12);
+  run_folder reference;
+  write_long_run(reference);
+  reference.write_net(twelve);
+  ASSERT_EQ(reference.run().exit_status, exit_completed);
+
+  run_folder run;
+  write_long_run(run);
+  write_file(run.file("Tervalis.PCB"), old_report);
+  std::future<run_result> waiting;
+  {
+    held_file other_run(run.file("Tervalis.PCB"));
+    waiting = start_run(run);
+    EXPECT_EQ(waiting.wait_for(1500ms), std::future_status::timeout);
+    // Rewritten in place while the run waits: the same file, other lines.
+    std::ofstream(run.file("NET"), std::ios::binary | std::ios::trunc) << crlf_lines(twelve);
+  }
+  const run_result result = waiting.get();
+  EXPECT_EQ(result.exit_status, exit_completed) << result.errors;
+  EXPECT_TRUE(run.report() == reference.report()) << run.report().substr(0, 2000);
 }
 
 // Each run its own configuration (so no lock holds them apart), all with a

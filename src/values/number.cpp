@@ -249,8 +249,9 @@ double number_value_in_full(std::string_view text) {
   return adding_context([&] { return examined[0] == '&' ? based_value(examined.substr(1)) : decimal_value(examined); },
                         [&](dos_error& failure) {
                           if (failure.number() == overflow && failure.context().broken_rule.empty()) {
+                            // Appended: GCC 12 warns falsely (-Wrestrict) on "\"" + text.
                             failure.context().broken_rule =
-                                "\"" + std::string(text) + "\" is beyond the largest number";
+                                std::string(1, '"').append(text).append("\" is beyond the largest number");
                           }
                         });
 }

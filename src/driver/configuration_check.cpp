@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -356,12 +357,12 @@ std::string configuration_check::nine_lines() const {
   return out;
 }
 
-// The folder a file is (or will be) in, absolute.
+// The folder a file is (or will be) in, absolute and without "." or ".."
+// parts (systemd takes no other form).
 std::string folder_of(const std::string& path, const std::string& here) {
-  const std::string absolute = absolute_path(path, here);
-  const std::size_t slash = absolute.find_last_of('/');
-  if (slash == std::string::npos) return here;
-  return slash == 0 ? "/" : absolute.substr(0, slash);
+  std::string folder = std::filesystem::path(absolute_path(path, here)).parent_path().lexically_normal().string();
+  if (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+  return folder.empty() ? here : folder;
 }
 
 int print_paths(run_context& context, const check_request& request) {

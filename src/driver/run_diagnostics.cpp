@@ -1,5 +1,6 @@
 #include "driver/run_diagnostics.h"
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -39,6 +40,22 @@ void tell_failure(run_context& run, int error_number, const error_context& conte
 
 void tell_warning(run_context& run, const error_context& file, std::string_view reason) {
   run.messages.add_warning(describe_warning(file, reason, current_directory()));
+}
+
+std::string waiting_for_another_run(const file_role& role, const std::string& name_as_written,
+                                    std::optional<long> holder) {
+  // A file held by its name is the report.
+  std::string file = "report " + quoted_name(name_as_written);
+  if (!role.role.empty() && role.configuration_line == 0) {
+    file = "configuration file " + quoted_name(role.name_as_written);
+  } else if (role.configuration_line == post_log_role.configuration_line) {
+    file = "post log " + quoted_name(name_as_written);
+  }
+  std::string text = "waiting for another run";
+  if (holder) text += " (process " + std::to_string(*holder) + ")";
+  text += " to finish with " + file;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(run_lock_wait).count();
+  return text + "; giving up after " + std::to_string(seconds) + " seconds";
 }
 
 void tell_notices(run_context& run) {

@@ -8,6 +8,8 @@
 #ifndef TERVALIS_DRIVER_RUN_DIAGNOSTICS_H
 #define TERVALIS_DRIVER_RUN_DIAGNOSTICS_H
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "errors/error_context.h"
@@ -41,6 +43,13 @@ void tell_warning(run_context& run, const error_context& file, std::string_view 
 // it came. The words are made here rather than as each notice comes: the
 // run tells them where its steps end, as it always has.
 void tell_notices(run_context& run);
+
+// What a run says at once when another run holds the file opened in `role`
+// (opened as `name_as_written`), with the holding process when known:
+//   waiting for another run (process 1234) to finish with report
+//   "Tervalis.PCB"; giving up after 60 seconds
+std::string waiting_for_another_run(const file_role& role, const std::string& name_as_written,
+                                    std::optional<long> holder);
 
 }  // namespace tervalis
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "errors/dos_error.h"
@@ -45,6 +46,11 @@ int open_failure(int error_code, const std::string& path, open_mode mode) {
 }
 
 bool channel_number_valid(int number) { return number >= first_channel && number <= last_channel; }
+
+// How long opening a FIFO for writing waits for a reader to come: about two
+// seconds.
+constexpr std::chrono::milliseconds fifo_reader_pause(10);
+constexpr int fifo_reader_tries = 200;
 
 }  // namespace
 
@@ -90,19 +96,34 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
     case open_mode::reading:
       flags |= O_RDONLY;
       break;
+    // A FIFO opened for writing does not wait for a reader: with none,
+    // the open fails at once (ENXIO).
     case open_mode::writing:
-      flags |= O_WRONLY | O_CREAT;
+      flags |= O_WRONLY | O_CREAT | O_NONBLOCK;
       break;
     // Every write lands at the end as it then is, so that lines another
     // program appends meanwhile are not overwritten; positioning for an old
     // end-of-file mark turns this off.
     case open_mode::appending:
-      flags |= O_RDWR | O_CREAT | O_APPEND;
+      flags |= O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK;
       break;
   }
   int descriptor = system_calls::open_file(posix_path.c_str(), flags, 0666);
+  // A FIFO without a reader: a reader that opens it anew after each writer
+  // is given a moment. Counted in tries, not read off a clock, so that a
+  // stopped clock cannot make it wait for ever.
+  for (int tries = 0; descriptor < 0 && errno == ENXIO && mode != open_mode::reading && tries < fifo_reader_tries;
+       ++tries) {
+    std::this_thread::sleep_for(fifo_reader_pause);
+    descriptor = system_calls::open_file(posix_path.c_str(), flags, 0666);
+  }
   if (descriptor < 0) {
     const int error_code = errno;
+    struct stat information;
+    if (error_code == ENXIO && system_calls::path_status(posix_path.c_str(), &information) == 0 &&
+        S_ISFIFO(information.st_mode)) {
+      raise_error(open_failure(error_code, posix_path, mode), "it is a FIFO, and nothing reads it");
+    }
     raise_system_error(open_failure(error_code, posix_path, mode), error_code);
   }
 
@@ -131,6 +152,11 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
         raise_error(file_already_open, "the same file is open already, as \"" + other->name_as_written + "\"");
       }
       if (other->mode != open_mode::reading) other->read_elsewhere = true;
+    }
+    // Writes to a FIFO or a device wait for room again, as they always did.
+    if (mode != open_mode::reading && !facts->is_regular_file &&
+        system_calls::control_file(descriptor, F_SETFL, mode == open_mode::appending ? O_APPEND : 0) < 0) {
+      raise_errno(errno);
     }
     if (mode == open_mode::writing) opened->cut_pending = opened->regular_file;
     if (mode == open_mode::appending) position_for_appending(*opened, facts->size);
@@ -346,18 +372,30 @@ void channel_table::write_line(int number, std::span<const std::string_view> pie
 
 bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }
 
+lock_wait_notice channel_table::wait_notice(const file_role& role, std::string_view name_as_written) const {
+  lock_wait_notice notice;
+  if (lock_wait_notices_.waiting) {
+    notice.waiting = [this, role, name = std::string(name_as_written)](std::optional<long> holder) {
+      lock_wait_notices_.waiting(role, name, holder);
+    };
+  }
+  notice.waited = lock_wait_notices_.waited;
+  return notice;
+}
+
 lock_outcome channel_table::hold_for_the_run(int number, std::chrono::milliseconds most) {
   if (!is_open(number)) raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
   channel& file = *channels_[number];
   if (!file.regular_file) return lock_outcome::not_taken;
-  return adding_context([&] { return locks_.lock(file.descriptor, file.identity, most); },
-                        [&](dos_error& failure) {
-                          fill_in(failure.context(), file, number);
-                          // Nothing of this run may reach a file another run is writing.
-                          file.cut_pending = false;
-                          file.output_fill = 0;
-                          close(number);
-                        });
+  return adding_context(
+      [&] { return locks_.lock(file.descriptor, file.identity, most, wait_notice(file.role, file.name_as_written)); },
+      [&](dos_error& failure) {
+        fill_in(failure.context(), file, number);
+        // Nothing of this run may reach a file another run is writing.
+        file.cut_pending = false;
+        file.output_fill = 0;
+        close(number);
+      });
 }
 
 std::optional<file_identity> channel_table::hold_until_let_go(int number, std::chrono::milliseconds most) {
@@ -377,7 +415,7 @@ void channel_table::hold_existing_file_for_the_run(std::string_view path, std::c
   adding_context(
       [&] {
         const std::optional<file_facts> facts = facts_of_descriptor(descriptor);
-        if (facts && facts->is_regular_file) locks_.lock(descriptor, facts->identity, most);
+        if (facts && facts->is_regular_file) locks_.lock(descriptor, facts->identity, most, wait_notice({}, path));
       },
       [&](dos_error& failure) {
         system_calls::close_file(descriptor);

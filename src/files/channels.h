@@ -130,7 +130,8 @@ class channel_table {
   // at most `most`; only a regular file is locked, and a file this table
   // holds already is not locked again. 70 when another run still holds it
   // after `most`; the channel is then closed without any effect (the
-  // pending discarding of an old content is dropped).
+  // pending discarding of an old content is dropped). A wait is told to the
+  // notice given by tell_lock_waits.
   lock_outcome hold_for_the_run(int channel, std::chrono::milliseconds most);
 
   // The same lock, held until let_go: the file's identity when this call
@@ -146,6 +147,16 @@ class channel_table {
   // (naming the file and the path) when another run still holds it after
   // `most`.
   void hold_existing_file_for_the_run(std::string_view path, std::chrono::milliseconds most);
+
+  // What a wait of hold_for_the_run (and of the holds above) is told to:
+  // `waiting` gets the role the channel was opened in (none for a file held
+  // by its name), the name it was opened or held with and the holding
+  // process when known; `waited` the end of the wait.
+  struct lock_wait_notices {
+    std::function<void(const file_role& role, const std::string& name_as_written, std::optional<long> holder)> waiting;
+    std::function<void()> waited;
+  };
+  void tell_lock_waits(lock_wait_notices notices) { lock_wait_notices_ = std::move(notices); }
 
   bool is_open(int channel) const;
 
@@ -178,7 +189,9 @@ class channel_table {
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::function<void(const notice&)> reporter_;
+  lock_wait_notice wait_notice(const file_role& role, std::string_view name_as_written) const;
   held_locks locks_;
+  lock_wait_notices lock_wait_notices_;
 };
 
 }  // namespace tervalis

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "errors/dos_error.h"
+#include "os/lock_holder.h"
 #include "os/system_calls.h"
 
 namespace tervalis {
@@ -17,7 +18,8 @@ held_locks::~held_locks() {
   for (const held& lock : held_) system_calls::close_file(lock.descriptor);
 }
 
-lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std::chrono::milliseconds most) {
+lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std::chrono::milliseconds most,
+                              const lock_wait_notice& notice) {
   for (const held& lock : held_) {
     if (lock.identity == identity) return lock_outcome::held_already;
   }
@@ -27,14 +29,25 @@ lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std
   const auto deadline = time_.now() + most;
   // Short pauses first: the other run is often about to end.
   std::chrono::milliseconds pause(2);
+  bool told = false;
+  // The wait's end is told however the wait ends.
+  const auto tell_the_end = [&] {
+    if (told && notice.waited) notice.waited();
+  };
   for (bool waited = false;; waited = true) {
     if (system_calls::lock_file(kept, LOCK_EX | LOCK_NB) == 0) {
       held_.push_back({identity, kept});
+      tell_the_end();
       return waited ? lock_outcome::taken_after_waiting : lock_outcome::taken_at_once;
     }
     const bool held_elsewhere = errno == EWOULDBLOCK;
+    if (held_elsewhere && !told && most.count() > 0) {
+      told = true;
+      if (notice.waiting) notice.waiting(process_holding_lock(identity));
+    }
     if (!held_elsewhere || time_.now() >= deadline) {
       system_calls::close_file(kept);
+      tell_the_end();
       if (held_elsewhere) {
         raise_error(permission_denied,
                     "another run still held it after " +

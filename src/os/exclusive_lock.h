@@ -16,6 +16,8 @@
 #define TERVALIS_OS_EXCLUSIVE_LOCK_H
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "os/file_identity.h"
@@ -25,6 +27,14 @@ namespace tervalis {
 
 // How long a run waits for another run to let go of its files.
 inline constexpr std::chrono::milliseconds run_lock_wait = std::chrono::seconds(60);
+
+// What a wait for another run's lock is told to: `waiting` at once when the
+// file is found held (with the holding process when the system names it),
+// `waited` when the wait ends, either way. Either may be empty.
+struct lock_wait_notice {
+  std::function<void(std::optional<long> holder)> waiting;
+  std::function<void()> waited;
+};
 
 // What taking a lock came to.
 enum class lock_outcome {
@@ -51,7 +61,9 @@ class held_locks {
   // the file is still held after `most`. Any other failure (a file system
   // that keeps no locks, an I/O error) leaves the file unlocked without an
   // error: the run then goes on as it would without the lock.
-  lock_outcome lock(int descriptor, const file_identity& identity, std::chrono::milliseconds most);
+  // `notice` is told when the lock has to be waited for.
+  lock_outcome lock(int descriptor, const file_identity& identity, std::chrono::milliseconds most,
+                    const lock_wait_notice& notice = {});
 
   // Lets go of the lock on the file `identity`, if held.
   void let_go(const file_identity& identity);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,6 +173,59 @@ TEST(InheritedState, ACallerThatBlocksEverySignalAndIgnoresSigioHidesNoChangeOfT
   const std::string report = run.report();
   EXPECT_NE(report.find("rec.arts.books"), std::string::npos);
   EXPECT_EQ(report.find("comp.dcom.modems"), std::string::npos) << "the rewritten exclusion file was not noticed";
+}
+
+// Under a small address-space limit the signal watch's thread cannot get
+// its stack: the run goes on without it, and never aborts.
+TEST(InheritedState, ARunUnderASmallAddressSpaceLimitCompletesOrFailsThroughTheTrap) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves far more address space than these limits";
+#endif
+  for (const rlim_t kibibytes : {8000, 10000, 12000, 14000, 20000}) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kibibytes));
+    run_folder run;
+    write_complete_run(run);
+    const pid_t child = start_program(run, [kibibytes] {
+      const int nothing = ::open("/dev/null", O_RDWR);
+      ::dup2(nothing, 1);
+      ::dup2(nothing, 2);
+      const rlimit limit{kibibytes * 1024, kibibytes * 1024};
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+    const int status = wait_for(child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == exit_completed) {
+      EXPECT_EQ(run.error_log(), "");
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), exit_failed);
+      EXPECT_NE(run.error_log(), "") << "a failed run without its error log line";
+    }
+  }
+}
+
+TEST(InheritedState, StandardOutputThatCannotBeWrittenIsToldAndTheStatusStays) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "there is no /dev/full";
+  run_folder run;
+  write_complete_run(run);
+  int errors[2];
+  ASSERT_EQ(::pipe(errors), 0);
+  const pid_t child = start_program(run, [&] {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, 1);
+    ::dup2(errors[1], 2);
+    ::close(errors[0]);
+  });
+  ::close(errors[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(got));
+  ::close(errors[0]);
+  const int status = wait_for(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == exit_completed) << status;
+  EXPECT_EQ(said,
+            "tervalis: warning: standard output: the final screen could not be written: No space left on device\n");
+  EXPECT_NE(run.report().find("@X03Tervalis V3.3@X07"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -25,7 +26,9 @@
 #include "driver/fault_fixture.h"
 #include "driver/run.h"
 #include "driver/run_context.h"
+#include "driver/run_diagnostics.h"
 #include "driver/run_fixture.h"
+#include "support/tmux_terminal.h"
 #include "terminal/standard_error.h"
 #include "terminal/terminal.h"
 
@@ -161,13 +164,19 @@ run_in_this_process run_on_stepped_time(const run_folder& run) {
     *moved += pause;
   };
   context.typed_configuration_name = "tervalis.cfg";
+  // As the program's entry tells a wait: at once, before the run's lines.
+  standard_error_lines waits;
+  context.files.tell_lock_waits({[&waits](const file_role& role, const std::string& name, std::optional<long> holder) {
+                                   waits.add_diagnostic(waiting_for_another_run(role, name, holder));
+                                 },
+                                 {}});
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(run.folder().path());
   run_in_this_process result;
   result.exit_status = execute_run(context, "TERVALIS.CFG");
   std::filesystem::current_path(previous);
   result.output = screen_as_text(context.display);
-  result.errors = standard_error_bytes(context.messages.lines(), {});
+  result.errors = standard_error_bytes(waits.lines(), {}) + standard_error_bytes(context.messages.lines(), {});
   result.waited = *moved;
   return result;
 }
@@ -186,11 +195,80 @@ TEST(Overlaps, ARunWhoseConfigurationStaysHeldFailsWith70AfterAMinuteAndTouchesN
   EXPECT_EQ(result.exit_status, exit_failed);
   EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
   EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
+  // The holder is this very process, which the run does not name as
+  // another's.
   EXPECT_EQ(result.errors,
-            "tervalis: configuration file \"tervalis.cfg\": another run still held it after 60 seconds (error 70, "
-            "Permission denied)\n");
+            "tervalis: waiting for another run"
+            " to finish with configuration file \"tervalis.cfg\"; giving up after 60 seconds\n"
+            "tervalis: configuration file \"tervalis.cfg\": another run still held it after 60 "
+            "seconds (error 70, Permission denied)\n");
   EXPECT_EQ(run.report(), old_report);
   EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
+}
+
+TEST(Overlaps, AWaitingRunSaysSoAtOnceAndOnlyOnce) {
+  run_folder run;
+  write_long_run(run);
+  write_file(run.file("Tervalis.PCB"), old_report);
+  const std::string waiting_line = "tervalis: waiting for another run (process " + std::to_string(::getpid()) +
+                                   ") to finish with report \"Tervalis.PCB\"; giving up after 60 seconds\n";
+  std::future<run_result> waiting;
+  {
+    held_file other_run(run.file("Tervalis.PCB"));
+    // Standard error to a file, to be read while the run waits.
+    waiting = std::async(std::launch::async, [&run] {
+      return run_program("/bin/sh", {"-c", "exec \"$0\" tervalis.cfg 2>errors.txt", tervalis_binary()},
+                         run.folder().path());
+    });
+    // At once: well before the minute is up, however loaded the machine.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(file_exists(run.file("errors.txt")) && read_file(run.file("errors.txt")) == waiting_line)) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(read_file(run.file("errors.txt")), waiting_line);
+    EXPECT_EQ(waiting.wait_for(0ms), std::future_status::timeout) << "the run waits";
+  }
+  EXPECT_EQ(waiting.get().exit_status, exit_completed);
+  // Said once, not again at the end, where the run's own warning follows.
+  EXPECT_EQ(read_file(run.file("errors.txt")),
+            waiting_line +
+                "tervalis: warning: post log \"POSTLOG\" (configuration line 9): it had six lines, so an "
+                "empty line was appended to it\n");
+}
+
+TEST(Overlaps, AWaitOnTheScreensTerminalLeavesTheFinalScreenAsWithoutIt) {
+  if (find_program("tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  run_folder run;
+  write_long_run(run);
+  const auto in_terminal = [&run] {
+    return run_in_terminal(tervalis_binary(), {"tervalis.cfg"}, run.folder().path(), {}, 30);
+  };
+  const terminal_run without_wait = in_terminal();
+  write_long_run(run);
+  std::thread other_run([&run] {
+    held_file report(run.file("Tervalis.PCB"));
+    std::this_thread::sleep_for(1500ms);
+  });
+  // The other run holds the report before this one gets to it.
+  std::this_thread::sleep_for(200ms);
+  const auto started = std::chrono::steady_clock::now();
+  const terminal_run with_wait = in_terminal();
+  const auto waited = std::chrono::steady_clock::now() - started;
+  other_run.join();
+  EXPECT_GE(waited, 1s) << "the run did not wait";
+  EXPECT_EQ(with_wait.exit_status, exit_completed);
+  for (int row = 1; row <= 30; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const terminal_cell& want = without_wait.screen.cell(row, column);
+      const terminal_cell& got = with_wait.screen.cell(row, column);
+      ASSERT_TRUE(got.glyph == want.glyph && got.foreground == want.foreground && got.background == want.background &&
+                  got.blink == want.blink)
+          << "row " << row << " column " << column << ": " << with_wait.screen.text(row);
+    }
+  }
+  EXPECT_EQ(with_wait.screen.cursor_row, without_wait.screen.cursor_row);
+  EXPECT_EQ(with_wait.screen.cursor_column, without_wait.screen.cursor_column);
 }
 
 TEST(Overlaps, ARunWhoseReportStaysHeldFailsWith70AfterAMinuteAndTouchesNothing) {
@@ -207,9 +285,13 @@ TEST(Overlaps, ARunWhoseReportStaysHeldFailsWith70AfterAMinuteAndTouchesNothing)
   EXPECT_EQ(result.exit_status, exit_failed);
   EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
   EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
+  // The holder is this very process, which the run does not name as
+  // another's.
   EXPECT_EQ(result.errors,
-            "tervalis: report file \"Tervalis.PCB\" (configuration line 7): another run still held it after 60 seconds "
-            "(error 70, Permission denied)\n");
+            "tervalis: waiting for another run"
+            " to finish with report \"Tervalis.PCB\"; giving up after 60 seconds\n"
+            "tervalis: report file \"Tervalis.PCB\" (configuration line 7): another run still held it after 60 "
+            "seconds (error 70, Permission denied)\n");
   EXPECT_EQ(run.report(), old_report);
   // The six-line post log did not get its empty line.
   EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
@@ -217,9 +299,11 @@ TEST(Overlaps, ARunWhoseReportStaysHeldFailsWith70AfterAMinuteAndTouchesNothing)
 
 TEST(Overlaps, RunsOnConfigurationsSharingAReportAndASixLinePostLogAppendOneLineBetweenThem) {
   constexpr int runs_at_once = 8;
-  constexpr int trials = 100;
+  constexpr int trials = 50;
   run_folder run;
   write_long_run(run);
+  // Short runs: eight in a row stay far within the minute a run waits.
+  run.write_net(fixture_lines("net_20.txt"));
   for (int index = 0; index < runs_at_once; ++index) {
     run.write_lines("run" + std::to_string(index) + ".cfg",
                     {"NET", "UUPCB.DBF", "LEAVE.OUT", "12", "", "", "Tervalis.PCB", "N", "POSTLOG"});

@@ -42,6 +42,12 @@ void tell_warning(run_context& run, const error_context& file, std::string_view 
   run.messages.add_warning(describe_warning(file, reason, current_directory()));
 }
 
+std::string waiting_for_input(const error_context& file) {
+  return "waiting for " + describe_file(file, current_directory()) + ": nothing has come from it for " +
+         std::to_string(slow_input_notice_milliseconds / 1000) +
+         " seconds; other runs on this configuration and its report wait too";
+}
+
 std::string waiting_for_another_run(const file_role& role, const std::string& name_as_written,
                                     std::optional<long> holder) {
   // A file held by its name is the report.

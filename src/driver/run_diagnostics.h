@@ -44,6 +44,12 @@ void tell_warning(run_context& run, const error_context& file, std::string_view 
 // run tells them where its steps end, as it always has.
 void tell_notices(run_context& run);
 
+// What the run says when it waits for the FIFO or device `file` (a
+// channel's context): "waiting for NET file "NET" (configuration line 1):
+// nothing has come from it for 5 seconds; other runs on this configuration
+// and its report wait too".
+std::string waiting_for_input(const error_context& file);
+
 // What a run says at once when another run holds the file opened in `role`
 // (opened as `name_as_written`), with the holding process when known:
 //   waiting for another run (process 1234) to finish with report

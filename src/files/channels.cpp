@@ -158,6 +158,13 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
         system_calls::control_file(descriptor, F_SETFL, mode == open_mode::appending ? O_APPEND : 0) < 0) {
       raise_errno(errno);
     }
+    if (mode == open_mode::reading && !facts->is_regular_file && slow_input_notice_) {
+      opened->slow_input_notice = [this, number] {
+        error_context file;
+        if (channels_[number]) fill_in(file, *channels_[number], number);
+        slow_input_notice_(file);
+      };
+    }
     if (mode == open_mode::writing) opened->cut_pending = opened->regular_file;
     if (mode == open_mode::appending) position_for_appending(*opened, facts->size);
   } catch (const dos_error&) {
@@ -329,29 +336,6 @@ void channel_table::put(int number, channel& file, std::string_view bytes) {
 
 void channel_table::write_line(int number, std::string_view text) { write_line(number, std::span(&text, 1)); }
 
-namespace {
-
-// Copies a piece of a row; most are a few bytes, which two overlapping
-// word copies take without a call.
-char* copy_piece(char* to, std::string_view piece) {
-  const std::size_t size = piece.size();
-  const char* from = piece.data();
-  if (size >= 16) {
-    std::memcpy(to, from, size);
-  } else if (size >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else {
-    for (std::size_t at = 0; at < size; ++at) to[at] = from[at];
-  }
-  return to + size;
-}
-
-}  // namespace
-
 void channel_table::write_line(int number, std::span<const std::string_view> pieces) {
   channel& file = open_channel(channels_, number);
   if (file.mode == open_mode::reading) raise_error(bad_file_mode, "the file is open for reading");
@@ -359,8 +343,7 @@ void channel_table::write_line(int number, std::span<const std::string_view> pie
   std::size_t line_size = 2;
   for (const std::string_view piece : pieces) line_size += piece.size();
   if (line_size < file.output.size() - file.output_fill) {
-    char* at = file.output.data() + file.output_fill;
-    for (const std::string_view piece : pieces) at = copy_piece(at, piece);
+    char* at = copy_pieces(pieces, file.output.data() + file.output_fill);
     at[0] = '\r';
     at[1] = '\n';
     file.output_fill += line_size;
@@ -405,6 +388,10 @@ std::optional<file_identity> channel_table::hold_until_let_go(int number, std::c
 }
 
 void channel_table::let_go(const file_identity& identity) { locks_.let_go(identity); }
+
+void channel_table::on_slow_input(std::function<void(const error_context& file)> notice) {
+  slow_input_notice_ = std::move(notice);
+}
 
 void channel_table::hold_existing_file_for_the_run(std::string_view path, std::chrono::milliseconds most) {
   std::string posix_path;

@@ -148,6 +148,11 @@ class channel_table {
   // `most`.
   void hold_existing_file_for_the_run(std::string_view path, std::chrono::milliseconds most);
 
+  // `notice` is called, with the file's name, path and channel, when a FIFO
+  // or device read on a channel opened from now on gives nothing for about
+  // five seconds: the run is waiting for its writer. Once per opening.
+  void on_slow_input(std::function<void(const error_context& file)> notice);
+
   // What a wait of hold_for_the_run (and of the holds above) is told to:
   // `waiting` gets the role the channel was opened in (none for a file held
   // by its name), the name it was opened or held with and the holding
@@ -191,6 +196,8 @@ class channel_table {
   std::function<void(const notice&)> reporter_;
   lock_wait_notice wait_notice(const file_role& role, std::string_view name_as_written) const;
   held_locks locks_;
+  std::function<void(const error_context& file)> slow_input_notice_;
+
   lock_wait_notices lock_wait_notices_;
 };
 

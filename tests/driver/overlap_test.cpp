@@ -86,6 +86,7 @@ class held_file {
 };
 
 TEST(Overlaps, TwoRunsOnOneConfigurationLeaveOneCompleteReportAndOneAppendedLine) {
+  if (programs_run_under_emulator()) GTEST_SKIP() << emulator_forks_from_threads;
   // What one run leaves after another: the second sees seven post-log
   // lines and appends nothing.
   run_folder reference;
@@ -380,13 +381,18 @@ void run_failing_runs(const run_folder& run, int count, int at_once) {
   std::vector<std::thread> workers;
   for (int worker = 0; worker < at_once; ++worker) {
     workers.emplace_back([&] {
-      for (int index; (index = next++) < count;) run.run({"run" + std::to_string(index) + ".cfg"});
+      for (int index; (index = next++) < count;) {
+        const run_result result = run.run({"run" + std::to_string(index) + ".cfg"});
+        // A run that did not end in its error trap wrote no line: say why.
+        EXPECT_EQ(result.exit_status, 1) << "run " << index << ", signal " << result.signal << ": " << result.errors;
+      }
     });
   }
   for (std::thread& worker : workers) worker.join();
 }
 
 TEST(Overlaps, FailingRunsInParallelKeepEveryErrorLogLine) {
+  if (programs_run_under_emulator()) GTEST_SKIP() << emulator_forks_from_threads;
   constexpr int runs = 200;
   run_folder run;
   write_failing_runs(run, runs);
@@ -398,6 +404,7 @@ TEST(Overlaps, FailingRunsInParallelKeepEveryErrorLogLine) {
 }
 
 TEST(Overlaps, LinesAnotherProgramAppendsMeanwhileAllSurvive) {
+  if (programs_run_under_emulator()) GTEST_SKIP() << emulator_forks_from_threads;
   constexpr int runs = 100;
   run_folder run;
   write_failing_runs(run, runs);

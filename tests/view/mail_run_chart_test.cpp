@@ -21,10 +21,11 @@ namespace {
 
 using tervalis::testing::run_program;
 using tervalis::testing::run_result;
+using tervalis::testing::started_program;
 using tervalis::testing::temporary_folder;
 using tervalis::testing::write_file;
 
-const std::string viewer = TERVALIS_VIEW_BINARY;
+const std::string viewer = started_program(TERVALIS_VIEW_BINARY);
 
 chart_figures figures_of(const std::vector<testing::fixture_mail_run>& runs) {
   return chart_figures_from(parse_json(testing::run_json(runs)));

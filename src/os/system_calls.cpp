@@ -1,6 +1,7 @@
 #include "os/system_calls.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
@@ -119,6 +120,12 @@ int open_file(const char* path, int flags, mode_t mode) {
 ssize_t read_file(int descriptor, void* buffer, size_t count) {
   if (fault_now()) return -1;
   return retried_on_interrupt([&] { return ::read(descriptor, buffer, count); });
+}
+
+int wait_for_input(int descriptor, int milliseconds) {
+  if (fault_now()) return -1;
+  pollfd input{descriptor, POLLIN, 0};
+  return retried_on_interrupt([&] { return ::poll(&input, 1, milliseconds); });
 }
 
 ssize_t write_file(int descriptor, const void* buffer, size_t count) {

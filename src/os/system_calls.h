@@ -85,6 +85,9 @@ int file_system_of(const char* path, struct statfs* status);
 int set_signal_action(int signal_number, const struct sigaction* action, struct sigaction* previous);
 // As fcntl(2) with a pointer argument.
 int control_file(int descriptor, int command, void* argument);
+// As poll(2) for input on one descriptor, at most `milliseconds`: 1 when
+// input (or its end) is there, 0 when the time ran out; retried on EINTR.
+int wait_for_input(int descriptor, int milliseconds);
 
 // As dlopen(3) with RTLD_NOW | RTLD_LOCAL; nullptr when it fails (errno
 // set, dlerror's text too unless the seam made it fail).

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -228,9 +229,7 @@ int streamed_output(const tervalis::view::command_options& options, const std::s
   return write_pending() ? exit_shown : cannot_write();
 }
 
-}  // namespace
-
-int main(int argument_count, char** arguments) {
+int view_file(int argument_count, char** arguments) {
   using namespace tervalis;
   using namespace tervalis::view;
   const command_options options =
@@ -283,4 +282,15 @@ int main(int argument_count, char** arguments) {
     return complain(std::string("cannot write the output: ") + std::strerror(errno));
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argument_count, char** arguments) {
+  // A file too large for the memory left fails like any other file.
+  try {
+    return view_file(argument_count, arguments);
+  } catch (const std::bad_alloc&) {
+    return complain("out of memory");
+  }
 }

@@ -8,13 +8,15 @@ include(GNUInstallDirs)
 
 install(TARGETS tervalis tervalis-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (cmake --install --strip, or the package) also drops the
-# compiler's .comment and .note sections, as Debian's own packages do.
+# compiler's .comment and .note sections, as Debian's own packages do, with
+# the target's objcopy: the host's may not read a cross-built program.
+install(CODE "set(tervalis_objcopy \"${CMAKE_OBJCOPY}\")")
 install(CODE [[
   if(CMAKE_INSTALL_DO_STRIP)
     foreach(program tervalis tervalis-view)
       set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
       if(EXISTS "${file}")
-        execute_process(COMMAND objcopy --remove-section=.comment --remove-section=.note "${file}"
+        execute_process(COMMAND "${tervalis_objcopy}" --remove-section=.comment --remove-section=.note "${file}"
                         COMMAND_ERROR_IS_FATAL ANY)
       endif()
     endforeach()
@@ -80,6 +82,10 @@ set(CPACK_PACKAGE_VENDOR "Tervalis")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS report of Internet mail and newsgroup statistics")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Cross-built: the package is for the target, not for the host cpack runs on.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tervalis maintainers <tervalis@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

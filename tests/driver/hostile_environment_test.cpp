@@ -181,13 +181,13 @@ run_outcome run_in(const run_folder& run, bool unprivileged) {
   const std::vector<std::string> pinned_clock = pinned_clock_command();
   command.insert(command.end(), pinned_clock.begin(), pinned_clock.end());
   // The build tree may be closed to other users; a copy in the folder is not.
-  const std::string binary = unprivileged ? run.file("bin/tervalis") : tervalis_binary();
-  if (unprivileged && !file_exists(binary)) {
+  const std::string copy = run.file("bin/tervalis");
+  if (unprivileged && !file_exists(copy)) {
     fs::create_directories(run.file("bin"));
-    fs::copy_file(tervalis_binary(), binary);
+    fs::copy_file(built_tervalis_binary(), copy);
     fs::permissions(run.file("bin"), fs::perms::all);
   }
-  command.insert(command.end(), {binary, "tervalis.cfg"});
+  command.insert(command.end(), {unprivileged ? started_program(copy) : tervalis_binary(), "tervalis.cfg"});
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
   const std::string sanitizer_options =
       (sanitizer != nullptr ? std::string(sanitizer) + ":" : "") + "verify_asan_link_order=0";

@@ -15,14 +15,19 @@
 
 namespace tervalis::testing {
 
-temporary_folder::temporary_folder() {
+namespace {
+
+// A new folder under $TMPDIR (or /tmp) whose name starts with `prefix`.
+std::string new_temporary_folder(const std::string& prefix) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tervalis-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
 }
+
+}  // namespace
+
+temporary_folder::temporary_folder() : path_(new_temporary_folder("tervalis-test")) {}
 
 temporary_folder::~temporary_folder() {
   std::error_code ignored;
@@ -189,7 +194,79 @@ std::string find_program(const std::string& name) {
   return "";
 }
 
-std::string tervalis_binary() { return TERVALIS_BINARY; }
+namespace {
+
+// The folder of the launchers this process wrote, removed at its end by
+// the process that made it (not by a forked child that exits).
+class launcher_folder {
+ public:
+  launcher_folder() : owner_(::getpid()), path_(new_temporary_folder("tervalis-launchers")) {}
+  ~launcher_folder() {
+    if (::getpid() != owner_) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  pid_t owner_;
+  std::string path_;
+};
+
+}  // namespace
+
+namespace {
+
+// A script (a launcher the build made, a shell script) runs as it is.
+bool is_script(const std::string& program) {
+  std::ifstream in(program, std::ios::binary);
+  char first[2] = {};
+  return in.read(first, 2) && first[0] == '#' && first[1] == '!';
+}
+
+}  // namespace
+
+bool programs_run_under_emulator() {
+  const char* emulator = std::getenv("TERVALIS_TEST_EMULATOR");
+  return emulator != nullptr && *emulator != '\0';
+}
+
+std::string started_program(const std::string& built) {
+  if (!programs_run_under_emulator() || is_script(built)) return built;
+  const char* emulator = std::getenv("TERVALIS_TEST_EMULATOR");
+  static std::map<std::string, std::string> launchers;
+  const auto known = launchers.find(built);
+  if (known != launchers.end()) return known->second;
+
+  std::string command = "exec";
+  std::istringstream words{std::string(emulator)};
+  for (std::string word; words >> word;) command += " " + shell_quote(word);
+  command += " " + shell_quote(built) + " \"$@\"\n";
+  static const launcher_folder folder;
+  // Under the program's own name, in a folder of its own, so that a test
+  // may find it on PATH.
+  namespace fs = std::filesystem;
+  const std::string own_folder = folder.path() + "/" + std::to_string(launchers.size());
+  fs::create_directory(own_folder);
+  const std::string launcher = own_folder + "/" + fs::path(built).filename().string();
+  write_file(launcher, "#!/bin/sh\n# Runs the cross-built program under its emulator.\n" + command);
+  // Others may start it too (a test runs the program as another user).
+  const fs::perms everyone_runs = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(folder.path(), everyone_runs);
+  fs::permissions(own_folder, everyone_runs);
+  fs::permissions(launcher, everyone_runs);
+  return launchers[built] = launcher;
+}
+
+std::string shell_quote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char byte : text) quoted += byte == '\'' ? std::string("'\\''") : std::string(1, byte);
+  return quoted + "'";
+}
+
+std::string built_tervalis_binary() { return TERVALIS_BINARY; }
+std::string tervalis_binary() { return started_program(built_tervalis_binary()); }
 std::string source_directory() { return TERVALIS_SOURCE_DIR; }
 
 }  // namespace tervalis::testing

@@ -95,7 +95,31 @@ run_result run_with_frozen_clock(const std::string& moment, const std::string& p
 // passed over: the programs found are run from other folders.
 std::string find_program(const std::string& name);
 
-// The tervalis binary under test.
+// `text` as one word of a POSIX shell command, in single quotes.
+std::string shell_quote(const std::string& text);
+
+// What starts the program `built` that this build made. Where the build's
+// programs cannot run here directly (cross-built, with no binfmt handler to
+// start them), the test run names the emulator in TERVALIS_TEST_EMULATOR
+// (its words separated by blanks), and this is a shell script that runs
+// `built` under it, so that every way a test starts a program (execve, a
+// shell's exec, tmux) reaches it. Else `built` itself, as it is for a
+// script (the build's own launcher of the viewer, TERVALIS_VIEW_BINARY).
+std::string started_program(const std::string& built);
+
+// Whether the test run names an emulator (above).
+bool programs_run_under_emulator();
+
+// Why a test that starts programs from several threads at once is skipped
+// under an emulator: qemu-aarch64's child of a fork while other threads of
+// the program run can hang before it reaches exec.
+inline constexpr const char* emulator_forks_from_threads =
+    "under an emulator: a program started while other threads of the test run can hang before it starts "
+    "(qemu-aarch64's fork from a program with threads)";
+
+// The tervalis binary under test, as the build made it and as
+// started_program gives it.
+std::string built_tervalis_binary();
 std::string tervalis_binary();
 // The source tree (for examples and golden files).
 std::string source_directory();

@@ -18,12 +18,6 @@ using namespace std::chrono_literals;
 // Long enough for a run on a machine shared by several builds.
 constexpr auto patience = 120s;
 
-std::string shell_quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 template <typename Condition>
 bool wait_until(Condition condition, std::chrono::steady_clock::duration most = patience) {
   const auto deadline = std::chrono::steady_clock::now() + most;

@@ -103,18 +103,6 @@ std::size_t escape_sequence_end(std::string_view text, std::size_t start) {
   return final_byte + 1;
 }
 
-std::string shell_quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out + "'";
-}
-
 // The tmux server of one run, ended with the object.
 class tmux_server {
  public:

@@ -596,7 +596,7 @@ TEST(TerminalRenderer, ARealTerminalShowsTheScreenWithoutScrolling) {
   if (testing::find_program("tmux").empty()) GTEST_SKIP() << "tmux not installed";
   temporary_folder folder;
   const testing::terminal_run run =
-      testing::run_in_terminal(own_binary(),
+      testing::run_in_terminal(testing::started_program(own_binary()),
                                {"--gtest_filter=TerminalInTmux.DISABLED_DrawTheSampleScreen",
                                 "--gtest_also_run_disabled_tests", "--gtest_brief=1"},
                                folder.path(), {{"TERM", "screen"}});

@@ -25,10 +25,11 @@ namespace {
 using tervalis::testing::find_program;
 using tervalis::testing::run_program;
 using tervalis::testing::run_result;
+using tervalis::testing::started_program;
 using tervalis::testing::temporary_folder;
 using tervalis::testing::write_file;
 
-const std::string viewer = TERVALIS_VIEW_BINARY;
+const std::string viewer = started_program(TERVALIS_VIEW_BINARY);
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

@@ -16,6 +16,7 @@ using tervalis::testing::fault_seam_built;
 using tervalis::testing::read_file;
 using tervalis::testing::run_program;
 using tervalis::testing::run_result;
+using tervalis::testing::started_program;
 using tervalis::testing::temporary_folder;
 using tervalis::testing::write_file;
 
@@ -31,8 +32,8 @@ TEST(FaultCountdown, ViewerOutputFileIsWholeOrUntouched) {
   for (int fail_at = 1; fail_at <= most_calls; ++fail_at) {
     SCOPED_TRACE("TERVALIS_FAIL_AT=" + std::to_string(fail_at));
     write_file(folder.file("out.pcb"), "old\r\n");
-    const run_result run = run_program(TERVALIS_VIEW_BINARY, {"--to", "pcb", "-o", "out.pcb", "r.pcb"}, folder.path(),
-                                       {{"TERVALIS_FAIL_AT", std::to_string(fail_at)}});
+    const run_result run = run_program(started_program(TERVALIS_VIEW_BINARY), {"--to", "pcb", "-o", "out.pcb", "r.pcb"},
+                                       folder.path(), {{"TERVALIS_FAIL_AT", std::to_string(fail_at)}});
     const std::string out = read_file(folder.file("out.pcb"));
     last_completed = run.exit_status == 0;
     if (run.exit_status == 0) {

@@ -35,10 +35,11 @@ namespace {
 using tervalis::testing::read_file;
 using tervalis::testing::run_program;
 using tervalis::testing::run_result;
+using tervalis::testing::started_program;
 using tervalis::testing::temporary_folder;
 using tervalis::testing::write_file;
 
-const std::string viewer = TERVALIS_VIEW_BINARY;
+const std::string viewer = started_program(TERVALIS_VIEW_BINARY);
 // The moment of the README's picture of the example.
 constexpr const char* example_time = "1994-07-12 06:00:00";
 

@@ -20,6 +20,7 @@ namespace {
 using tervalis::testing::read_file;
 using tervalis::testing::run_program;
 using tervalis::testing::run_result;
+using tervalis::testing::started_program;
 using tervalis::testing::temporary_folder;
 using tervalis::testing::write_file;
 
@@ -42,7 +43,8 @@ TEST(ViewerReportLock, WaitsForTheRunThatHoldsTheReportAndReadsWhatItLeft) {
     ::close(run);
   });
   const run_result viewer = run_program(
-      "/bin/sh", {"-c", std::string("exec '") + TERVALIS_VIEW_BINARY + "' --to text r.pcb 2>errors"}, folder.path());
+      "/bin/sh", {"-c", std::string("exec '") + started_program(TERVALIS_VIEW_BINARY) + "' --to text r.pcb 2>errors"},
+      folder.path());
   viewer_ended = true;
   finishing_run.join();
   EXPECT_EQ(viewer.exit_status, 0);

@@ -15,7 +15,7 @@ bool fetch(channel& file) {
     const std::int64_t left = std::max<std::int64_t>(file.read_limit - file.stored_end_offset, 0);
     wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(read_ahead_size)));
   }
-  ssize_t got = wanted == 0 ? 0 : system_calls::read_file(file.descriptor, file.store.get(), wanted);
+  std::ptrdiff_t got = wanted == 0 ? 0 : system_calls::read_file(file.descriptor, file.store.get(), wanted);
   if (got < 0) raise_errno(errno);
   file.next = 0;
   file.window_end = 0;

@@ -1,7 +1,5 @@
 #include "os/exclusive_lock.h"
 
-#include <sys/file.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -17,14 +15,14 @@ held_locks::~held_locks() {
 }
 
 void held_locks::lock(int descriptor, std::chrono::milliseconds most) {
-  const int kept = system_calls::control_file(descriptor, F_DUPFD_CLOEXEC, 0);
+  const int kept = system_calls::duplicate_file(descriptor);
   // Without a second descriptor there is no lock to keep; the run goes on.
   if (kept < 0) return;
   const auto deadline = std::chrono::steady_clock::now() + most;
   // Short pauses first: the other run is often about to end.
   std::chrono::milliseconds pause(2);
   for (;;) {
-    if (system_calls::lock_file(kept, LOCK_EX | LOCK_NB) == 0) {
+    if (system_calls::try_lock_file(kept) == 0) {
       descriptors_.push_back(kept);
       return;
     }

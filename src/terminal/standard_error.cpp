@@ -1,10 +1,8 @@
 #include "terminal/standard_error.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
+#include "os/console.h"
 #include "os/system_calls.h"
 #include "screen/text_screen.h"
 
@@ -30,11 +28,12 @@ std::string_view first_cells(std::string_view line, std::size_t cells) {
 }
 
 bool same_terminal(int first, int second) {
-  struct stat first_status;
-  struct stat second_status;
-  return ::isatty(first) == 1 && ::isatty(second) == 1 && system_calls::descriptor_status(first, &first_status) == 0 &&
-         system_calls::descriptor_status(second, &second_status) == 0 && S_ISCHR(first_status.st_mode) &&
-         S_ISCHR(second_status.st_mode) && first_status.st_rdev == second_status.st_rdev;
+  if (!is_a_terminal(first) || !is_a_terminal(second)) return false;
+  file_facts first_status;
+  file_facts second_status;
+  return system_calls::descriptor_status(first, first_status) == 0 &&
+         system_calls::descriptor_status(second, second_status) == 0 && first_status.is_character_device &&
+         second_status.is_character_device && first_status.character_device == second_status.character_device;
 }
 
 // Below the screen: from row 26 down to the terminal's last row, a line
@@ -71,14 +70,15 @@ void standard_error_lines::add(std::string line) {
 standard_error_placement place_standard_error(bool screen_live, int screen_descriptor, int error_descriptor) {
   standard_error_placement placement;
   if (!screen_live || !same_terminal(screen_descriptor, error_descriptor)) return placement;
-  winsize size{};
-  if (::ioctl(error_descriptor, TIOCGWINSZ, &size) != 0 || size.ws_row <= screen_rows || size.ws_col == 0) {
+  int rows = 0;
+  int columns = 0;
+  if (!terminal_size(error_descriptor, rows, columns) || rows <= screen_rows || columns == 0) {
     placement.where = standard_error_placement::kind::nowhere;
     return placement;
   }
   placement.where = standard_error_placement::kind::below_the_screen;
-  placement.terminal_rows = size.ws_row;
-  placement.terminal_columns = size.ws_col;
+  placement.terminal_rows = rows;
+  placement.terminal_columns = columns;
   return placement;
 }
 
@@ -102,7 +102,7 @@ void write_standard_error(const standard_error_lines& lines, const standard_erro
   const std::string bytes = standard_error_bytes(lines.lines(), placement);
   std::string_view rest = bytes;
   while (!rest.empty()) {
-    const ssize_t written = system_calls::write_file(error_descriptor, rest.data(), rest.size());
+    const std::ptrdiff_t written = system_calls::write_file(error_descriptor, rest.data(), rest.size());
     if (written <= 0) return;
     rest.remove_prefix(static_cast<std::size_t>(written));
   }

@@ -10,6 +10,7 @@
 #include "driver/help_text.h"
 #include "driver/run.h"
 #include "driver/run_options.h"
+#include "os/console.h"
 #include "os/interruption.h"
 #include "terminal/standard_error.h"
 #include "terminal/terminal.h"
@@ -41,8 +42,13 @@ int main(int argument_count, char** arguments) {
   using namespace tervalis;
   // Failures of pipes and file-size limits must arrive as numbered errors,
   // not as signals that end the run without a word.
+#ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  keep_standard_streams_binary();
   const run_options options = read_run_options(argument_count, arguments);
   if (!options.problem.empty()) return usage_problem(options.problem);
   // The words after the options, as if they were the whole command line.

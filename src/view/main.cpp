@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "os/console.h"
 #include "os/file_bytes.h"
 #include "terminal/terminal.h"
 #include "values/clock.h"
@@ -80,6 +81,7 @@ int write_output_file(const std::string& name, const std::string& output) {
 }  // namespace
 
 int main(int argument_count, char** arguments) {
+  tervalis::keep_standard_streams_binary();
   using namespace tervalis;
   using namespace tervalis::view;
   const command_options options =

@@ -1,13 +1,38 @@
-// The posting row over arbitrary post-log lines.
+// The posting row over arbitrary post-log lines: the pieces the section
+// writes, joined, against the row built from the text operations one by
+// one, failures included.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "errors/dos_error.h"
 #include "fuzz_support.h"
 #include "report/posting.h"
+#include "values/text.h"
 
 using namespace tervalis;
+
+namespace {
+
+// The row and count, or the error number raised.
+struct outcome {
+  std::optional<posting_row_result> row;
+  int error = 0;
+};
+
+template <typename build>
+outcome outcome_of(build row) {
+  outcome result;
+  try {
+    result.row = row();
+  } catch (const dos_error& error) {
+    result.error = error.number();
+  }
+  return result;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
@@ -20,15 +45,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!name.empty() && (name.front() == ' ' || name.back() == ' '))
     fuzzing::property_failed("the newsgroup name keeps a blank at an end");
   if (line.size() < 22 && !name.empty()) fuzzing::property_failed("a line shorter than 22 bytes gave a name");
-  try {
-    const posting_row_result result = posting_row(line, name);
+  if (posting_newsgroup_name_view(line) != name) fuzzing::property_failed("the name's view is not the name");
+
+  const outcome general = outcome_of([&] { return posting_row(line, name); });
+  const outcome pieces = outcome_of([&] {
+    const posting_row_pieces row = posting_row_pieces_of(line, posting_newsgroup_name_view(line));
+    std::string joined;
+    for (const std::string_view piece : row.pieces) joined.append(piece);
+    return posting_row_result{joined, row.message_count};
+  });
+  if (general.error != pieces.error) fuzzing::property_failed("the pieces fail otherwise than the row");
+  if (general.row) {
+    if (general.row->row != pieces.row->row) fuzzing::property_failed("the pieces join to another row");
+    if (general.row->message_count != pieces.row->message_count)
+      fuzzing::property_failed("the pieces give another message count");
     const std::string expected_start = "@X0C" + std::string(line.substr(0, 5)) + "   @X0E";
-    if (result.row.rfind(expected_start, 0) != 0)
+    if (general.row->row.rfind(expected_start, 0) != 0)
       fuzzing::property_failed("the row does not start with the conference number");
-    if (result.row.find("@X0B") == std::string::npos) fuzzing::property_failed("the row has no count text");
-  } catch (const dos_error& error) {
-    if (error.number() != overflow && error.number() != type_mismatch)
-      fuzzing::property_failed("the posting row raised an error other than 6 or 13");
+    if (general.row->row.find("@X0B") == std::string::npos) fuzzing::property_failed("the row has no count text");
+  } else if (general.error != overflow && general.error != type_mismatch && general.error != illegal_function_call) {
+    fuzzing::property_failed("the posting row raised an error other than 5, 6 or 13");
   }
   return 0;
 }

@@ -15,7 +15,8 @@ source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=$(realpath -m "${TERVALIS_FUZZ_BUILD:-$source_dir/build/fuzz}")
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(number_value_fuzzer line_reading_fuzzer mail_run_row_fuzzer posting_row_fuzzer whole_run_fuzzer)
+  targets=(number_value_fuzzer line_reading_fuzzer mail_run_row_fuzzer posting_row_fuzzer newsgroup_row_fuzzer whole_run_fuzzer
+    view_fuzzer)
 fi
 
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

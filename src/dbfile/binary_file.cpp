@@ -116,12 +116,14 @@ void bin_close(std::int16_t handle) {
   system_calls::close_file(handle);
 }
 
-std::string bin_trim(std::string_view text) {
+std::string bin_trim(std::string_view text) { return std::string(bin_trim_view(text)); }
+
+std::string_view bin_trim_view(std::string_view text) {
   const auto is_padding = [](char byte) { return byte == '\0' || byte == ' '; };
   const auto first = std::find_if_not(text.begin(), text.end(), is_padding);
   if (first == text.end()) return {};
   const auto last = std::find_if_not(text.rbegin(), text.rend(), is_padding).base();
-  return std::string(first, last);
+  return text.substr(static_cast<std::size_t>(first - text.begin()), static_cast<std::size_t>(last - first));
 }
 
 }  // namespace tervalis

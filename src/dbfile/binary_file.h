@@ -38,8 +38,10 @@ void bin_read(std::int16_t handle, std::string& buffer);
 // failure changes nothing.
 void bin_close(std::int16_t handle);
 
-// The text without blanks and NUL bytes at its two ends.
+// The text without blanks and NUL bytes at its two ends; the second form
+// sees it in `text`.
 std::string bin_trim(std::string_view text);
+std::string_view bin_trim_view(std::string_view text);
 
 }  // namespace tervalis
 

@@ -8,9 +8,10 @@
 // that another run holds is told, with its process when /proc/locks names
 // it). Standard output gets one line for each of the nine configuration
 // lines, then every problem a run would meet (a --json file that is one of
-// the run's files included), in the words standard error would use: the failures in the order a run meets them, each with its
-// error number, and the warnings. What only writing can show (a full disk, a
-// file size limit) is out of reach.
+// the run's files included), in the words standard error would use: the
+// failures in the order a run meets them, each with its error number, and
+// the warnings. What only writing can show (a full disk, a file size limit)
+// is out of reach.
 //
 // --check --paths prints only the folders a run writes to, one a line: the
 // report's, the post log's, the current folder (Tervalis.err) and the --json

@@ -37,11 +37,11 @@ namespace {
 // memory running out is error 14, anything else an error without a text.
 constexpr int internal_error = 51;
 
-// The number of lines the line reading finds, read on `channel` and closed.
-std::int32_t count_lines(channel_table& files, const std::string& path, int channel) {
+// The number of lines the line reading finds, up to `most`, read on
+// `channel` and closed: what lies past the most is never read.
+std::int32_t count_lines(channel_table& files, const std::string& path, int channel, std::int32_t most) {
   files.open(path, channel, open_mode::reading);
-  // Counted in 32 bits, wrapping like every other count.
-  const auto count = static_cast<std::int32_t>(files.skip_lines(channel, std::numeric_limits<std::int64_t>::max()));
+  const auto count = static_cast<std::int32_t>(files.skip_lines(channel, most));
   files.close(channel);
   return count;
 }
@@ -50,7 +50,8 @@ std::int32_t count_lines(channel_table& files, const std::string& path, int chan
 void apply_post_log_rule(run_context& context) {
   channel_table& files = context.files;
   const std::string& post_log = context.config.post_log();
-  if (count_lines(files, post_log, post_log_count_channel) != 6) return;
+  // Seven lines tell as much as the whole log.
+  if (count_lines(files, post_log, post_log_count_channel, 7) != 6) return;
   files.open(post_log, post_log_count_channel, open_mode::appending);
   files.write_line(post_log_count_channel, "");
   files.close(post_log_count_channel);

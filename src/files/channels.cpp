@@ -277,24 +277,70 @@ bool channel_table::at_end(int number) {
   return reading(number, [](channel& file) { return end_test(file); });
 }
 
-void channel_table::write_line(int number, std::string_view text) {
-  channel& file = open_channel(channels_, number);
-  if (file.mode == open_mode::reading) raise_error(bad_file_mode, "the file is open for reading");
-  auto put = [&](std::string_view bytes) {
-    while (!bytes.empty()) {
-      std::size_t count = std::min(bytes.size(), file.output.size() - file.output_fill);
-      std::memcpy(file.output.data() + file.output_fill, bytes.data(), count);
-      file.output_fill += count;
-      bytes.remove_prefix(count);
-      if (file.output_fill == file.output.size()) {
-        if (const write_failure failure = write_out(channels_, file); failure.number != 0) {
-          raise_write_failure(failure, file, number);
-        }
+// Into the 512-byte buffer, written out each time it fills.
+void channel_table::put(int number, channel& file, std::string_view bytes) {
+  // Most pieces fit in what is left of the buffer. An empty view may hold
+  // no address, which memcpy must not get.
+  if (bytes.empty()) return;
+  if (bytes.size() < file.output.size() - file.output_fill) {
+    std::memcpy(file.output.data() + file.output_fill, bytes.data(), bytes.size());
+    file.output_fill += bytes.size();
+    return;
+  }
+  while (!bytes.empty()) {
+    std::size_t count = std::min(bytes.size(), file.output.size() - file.output_fill);
+    std::memcpy(file.output.data() + file.output_fill, bytes.data(), count);
+    file.output_fill += count;
+    bytes.remove_prefix(count);
+    if (file.output_fill == file.output.size()) {
+      if (const write_failure failure = write_out(channels_, file); failure.number != 0) {
+        raise_write_failure(failure, file, number);
       }
     }
-  };
-  put(text);
-  put("\r\n");
+  }
+}
+
+void channel_table::write_line(int number, std::string_view text) { write_line(number, std::span(&text, 1)); }
+
+namespace {
+
+// Copies a piece of a row; most are a few bytes, which two overlapping
+// word copies take without a call.
+char* copy_piece(char* to, std::string_view piece) {
+  const std::size_t size = piece.size();
+  const char* from = piece.data();
+  if (size >= 16) {
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else {
+    for (std::size_t at = 0; at < size; ++at) to[at] = from[at];
+  }
+  return to + size;
+}
+
+}  // namespace
+
+void channel_table::write_line(int number, std::span<const std::string_view> pieces) {
+  channel& file = open_channel(channels_, number);
+  if (file.mode == open_mode::reading) raise_error(bad_file_mode, "the file is open for reading");
+  // A line that does not fill the buffer goes in at once.
+  std::size_t line_size = 2;
+  for (const std::string_view piece : pieces) line_size += piece.size();
+  if (line_size < file.output.size() - file.output_fill) {
+    char* at = file.output.data() + file.output_fill;
+    for (const std::string_view piece : pieces) at = copy_piece(at, piece);
+    at[0] = '\r';
+    at[1] = '\n';
+    file.output_fill += line_size;
+    return;
+  }
+  for (const std::string_view piece : pieces) put(number, file, piece);
+  put(number, file, "\r\n");
 }
 
 bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -122,6 +123,9 @@ class channel_table {
 
   // The text and CR LF. 54 on a channel open for reading; 52 when not open.
   void write_line(int channel, std::string_view text);
+  // The pieces one after another, then CR LF: the same bytes, flushes and
+  // failures as writing their joining, without making it.
+  void write_line(int channel, std::span<const std::string_view> pieces);
 
   // Keeps other runs off the file open on `channel` for as long as this
   // table lives: an exclusive advisory lock (exclusive_lock.h), waited for
@@ -154,6 +158,7 @@ class channel_table {
   template <typename operation>
   auto reading(int channel, operation read) -> decltype(read(std::declval<struct channel&>()));
   void notice_line_ends(int channel, struct channel& file) noexcept;
+  void put(int channel, struct channel& file, std::string_view bytes);
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::vector<line_end_notice> line_end_notices_;

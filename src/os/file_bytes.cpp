@@ -3,9 +3,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <process.h>
-#include <windows.h>
 #else
-#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -14,16 +12,45 @@
 #include <string>
 #include <utility>
 
+#include "os/console.h"
 #include "os/system_calls.h"
 
 namespace tervalis {
 
-bool read_whole_file(const std::string& name, std::string& bytes) {
+namespace {
+
+// A shared lock on `descriptor`, waited for as `wait` says; false (errno
+// EWOULDBLOCK) when another open still holds the file after wait.most.
+bool wait_for_shared_lock(int descriptor, const read_lock_wait& wait) {
+  if (wait.most <= std::chrono::milliseconds::zero()) return true;
+  const auto deadline = wait.now() + wait.most;
+  // Short pauses first: the run is often about to end.
+  std::chrono::milliseconds pause(2);
+  for (bool told = false;; told = true) {
+    if (system_calls::try_lock_file(descriptor, system_calls::lock_kind::shared) == 0 || errno != EWOULDBLOCK) return true;
+    if (!told && wait.told_held) wait.told_held(descriptor);
+    if (wait.now() >= deadline) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    wait.sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace
+
+bool read_whole_file(const std::string& name, std::string& bytes, const read_lock_wait& wait) {
   const bool standard_input = name == "-";
   const int descriptor = standard_input ? 0 : system_calls::open_file(name.c_str(), system_calls::open_intent::reading);
   if (descriptor < 0) return false;
   char buffer[65536];
   bool complete = false;
+  if (!standard_input && !wait_for_shared_lock(descriptor, wait)) {
+    system_calls::close_file(descriptor);
+    errno = EWOULDBLOCK;
+    return false;
+  }
   for (;;) {
     const std::ptrdiff_t got = system_calls::read_file(descriptor, buffer, sizeof buffer);
     if (got <= 0) {
@@ -51,13 +78,7 @@ bool write_all(int descriptor, std::string_view bytes) {
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-#if defined(_WIN32)
-      ::Sleep(10);
-      continue;
-#else
-      pollfd wait_for_room{descriptor, POLLOUT, 0};
-      if (::poll(&wait_for_room, 1, 1000) > 0) continue;
-#endif
+      if (wait_for_room(descriptor, 1000)) continue;
     }
     return false;
   }

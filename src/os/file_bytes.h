@@ -7,16 +7,38 @@
 #ifndef TERVALIS_OS_FILE_BYTES_H
 #define TERVALIS_OS_FILE_BYTES_H
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace tervalis {
 
 inline constexpr int standard_output = 1;
 
-// All bytes of the file `name` (or of standard input for "-"), appended to
-// `bytes`; false when it cannot be read.
-bool read_whole_file(const std::string& name, std::string& bytes);
+// How a reader waits while a run holds the file it reads (the run's
+// exclusive lock, os/exclusive_lock.h): it takes a shared lock for the
+// time of the read, trying again with short pauses.
+struct read_lock_wait {
+  // The longest wait; zero takes no lock.
+  std::chrono::milliseconds most{0};
+  // Told once, at the first try that finds the file held, with the
+  // descriptor the file is open on.
+  std::function<void(int descriptor)> told_held;
+  // The clock and the pause the wait runs on (a test steps its own).
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+  std::function<void(std::chrono::steady_clock::duration)> sleep_for = [](std::chrono::steady_clock::duration pause) {
+    std::this_thread::sleep_for(pause);
+  };
+};
+
+// All bytes of the file `name` (or of standard input for "-", never
+// locked), appended to `bytes`, under a shared lock when `wait` asks for
+// one; false when it cannot be read, with errno EWOULDBLOCK when another
+// open of it still held it after `wait.most` (nothing is read then). A file
+// system that keeps no locks is read without one.
+bool read_whole_file(const std::string& name, std::string& bytes, const read_lock_wait& wait = {});
 
 // Writes all of `bytes` on `descriptor`, riding out interruptions and a full
 // non-blocking terminal; false when the output is gone or failing.

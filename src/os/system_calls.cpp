@@ -138,9 +138,10 @@ int duplicate_file(int descriptor, int lowest) {
 
 // flock: the lock belongs to the open file, not to a process or a byte
 // range, and readers never take one.
-int try_lock_file(int descriptor) {
+int try_lock_file(int descriptor, lock_kind kind) {
   if (fault_now()) return -1;
-  return retried_on_interrupt([&] { return ::flock(descriptor, LOCK_EX | LOCK_NB); });
+  const int operation = (kind == lock_kind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  return retried_on_interrupt([&] { return ::flock(descriptor, operation); });
 }
 
 int descriptor_status(int descriptor, file_facts& facts) {

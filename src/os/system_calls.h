@@ -72,10 +72,12 @@ int stop_appending(int descriptor);
 int keep_waiting(int descriptor);
 // A second descriptor for the same open file, numbered `lowest` or above.
 int duplicate_file(int descriptor, int lowest = 0);
-// An exclusive lock for the open file that readers never notice, or -1
-// with errno EWOULDBLOCK while another open of the file holds one; it goes
-// with the last descriptor of the open.
-int try_lock_file(int descriptor);
+// A lock for the open file that plain reads and writes never notice: an
+// exclusive one (a run's), or a shared one (a reader that waits for runs);
+// -1 with errno EWOULDBLOCK while another open of the file holds one that
+// conflicts. It goes with the last descriptor of the open.
+enum class lock_kind { exclusive, shared };
+int try_lock_file(int descriptor, lock_kind kind = lock_kind::exclusive);
 // The facts of an open file, of the file a name leads to, and of the name
 // itself (a link not followed).
 int descriptor_status(int descriptor, file_facts& facts);

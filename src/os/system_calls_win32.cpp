@@ -160,7 +160,18 @@ int open_file(const char* path, open_intent intent) {
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
-  if (handle == INVALID_HANDLE_VALUE) return failed();
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // Windows refuses a folder opened as a file as it refuses access.
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      errno = EISDIR;
+      return -1;
+    }
+    errno = errno_for_windows_error(error);
+    return -1;
+  }
   const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
   if (descriptor < 0) {
     ::CloseHandle(handle);
@@ -301,12 +312,13 @@ int duplicate_file(int descriptor, int lowest) {
 
 // A byte of the range far beyond any end of file: readers and writers of
 // the file's bytes never meet the lock, only another run asking for it.
-int try_lock_file(int descriptor) {
+int try_lock_file(int descriptor, lock_kind kind) {
   if (fault_now()) return -1;
+  const DWORD exclusive = kind == lock_kind::exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
   OVERLAPPED far_beyond_the_end{};
   far_beyond_the_end.Offset = 0xFFFFFFFEu;
   far_beyond_the_end.OffsetHigh = 0x7FFFFFFFu;
-  if (::LockFileEx(handle_of(descriptor), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+  if (::LockFileEx(handle_of(descriptor), exclusive | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                    &far_beyond_the_end))
     return 0;
   if (::GetLastError() == ERROR_LOCK_VIOLATION || ::GetLastError() == ERROR_IO_PENDING) {

@@ -2,7 +2,6 @@
 
 #include "errors/dos_error.h"
 #include "files/dos_path.h"
-#include "values/text.h"
 
 namespace tervalis {
 
@@ -14,7 +13,7 @@ namespace {
 // would have stopped at such a line only when it had not matched earlier.
 // The list then stays unloaded, so the next test reads the file again.
 bool load_and_test(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
-                   const std::string& upper_cased_candidate, const std::string& path, const file_facts* identity) {
+                   std::string_view candidate, const std::string& path, const file_facts* identity) {
   list.loaded = false;
   list.upper_cased_names.clear();
   files.open(exclusion_file, exclusion_channel, open_mode::reading);
@@ -23,11 +22,13 @@ bool load_and_test(channel_table& files, exclusion_list& list, std::string_view 
   if (identity != nullptr && identity->size > 0)
     list.upper_cased_names.reserve(static_cast<std::size_t>(identity->size));
   try {
+    std::string line;
     while (!files.at_end(exclusion_channel)) {
-      list.upper_cased_names.insert(upper_case(files.read_line(exclusion_channel)));
+      files.read_line_into(exclusion_channel, line);
+      list.upper_cased_names.insert_upper_cased(line);
     }
   } catch (const dos_error&) {
-    if (!list.upper_cased_names.contains(upper_cased_candidate)) throw;
+    if (!list.upper_cased_names.contains_upper_cased(candidate)) throw;
     list.upper_cased_names.clear();
     files.close(exclusion_channel);
     return true;
@@ -39,25 +40,23 @@ bool load_and_test(channel_table& files, exclusion_list& list, std::string_view 
     list.facts = *identity;
     list.loaded = true;
   }
-  return list.upper_cased_names.contains(upper_cased_candidate);
+  return list.upper_cased_names.contains_upper_cased(candidate);
 }
 
 }  // namespace
 
 bool is_excluded(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
                  std::string_view candidate) {
-  const std::string upper_cased_candidate = upper_case(candidate);
-
   // The common case: the file loaded last is still there as it was. The
   // watch tells without a system call; without one, one stat of the path
   // resolved at loading (resolving the DOS name again would take a stat per
   // path component).
   if (list.loaded && list.dos_name == exclusion_file) {
     if (list.watch != 0) {
-      if (!watched_file_may_have_changed(list.watch)) return list.upper_cased_names.contains(upper_cased_candidate);
+      if (!watched_file_may_have_changed(list.watch)) return list.upper_cased_names.contains_upper_cased(candidate);
     } else {
       const std::optional<file_facts> now = facts_of_path(list.resolved_path);
-      if (now && same_unchanged_file(list.facts, *now)) return list.upper_cased_names.contains(upper_cased_candidate);
+      if (now && same_unchanged_file(list.facts, *now)) return list.upper_cased_names.contains_upper_cased(candidate);
     }
   }
   std::string path;
@@ -67,11 +66,11 @@ bool is_excluded(channel_table& files, exclusion_list& list, std::string_view ex
     // Let the open raise what the file layer gives for this name; should it
     // open after all, the file is read without being remembered.
     list.watch = 0;
-    return load_and_test(files, list, exclusion_file, upper_cased_candidate, path, nullptr);
+    return load_and_test(files, list, exclusion_file, candidate, path, nullptr);
   }
   // Watched before it is read, so that a change while reading is noticed.
   list.watch = start_change_watch(path);
-  return load_and_test(files, list, exclusion_file, upper_cased_candidate, path, &*facts);
+  return load_and_test(files, list, exclusion_file, candidate, path, &*facts);
 }
 
 }  // namespace tervalis

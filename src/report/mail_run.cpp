@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "errors/dos_error.h"
 #include "report/layout.h"
@@ -30,12 +31,12 @@ std::int32_t add_and_round(std::int32_t total, double value) {
 // The packet count at the front of a field: blanks removed at both ends,
 // then the part before the first blank; none without a blank, and
 // `why_none` says what the line lacks, in words.
-std::optional<std::string> packet_text(std::string_view line, std::int32_t column, std::int32_t width,
-                                       std::string_view count_name, std::string_view missing_blank,
-                                       std::string& why_none) {
+std::optional<std::string_view> packet_text(std::string_view line, std::int32_t column, std::int32_t width,
+                                            std::string_view count_name, std::string_view missing_blank,
+                                            std::string& why_none) {
   const std::string_view field = trim_both_view(middle_view(line, column, width));
   const std::size_t blank = field.find(' ');
-  if (blank != std::string_view::npos) return std::string(field.substr(0, blank));
+  if (blank != std::string_view::npos) return field.substr(0, blank);
   if (line.empty()) {
     why_none = "the line is empty";
   } else if (field.empty()) {
@@ -49,7 +50,8 @@ std::optional<std::string> packet_text(std::string_view line, std::int32_t colum
 
 // A field that could not be formed is what DOS's string functions raise 5
 // for; `why_not` says why.
-const std::string& formed(const std::optional<std::string>& field, const std::string& why_not) {
+template <typename field_text>
+const field_text& formed(const std::optional<field_text>& field, const std::string& why_not) {
   if (!field) raise_error(illegal_function_call, why_not);
   return *field;
 }
@@ -91,23 +93,23 @@ void write_summary(machine& dos, int channel, const mail_run_totals& totals) {
 
 mail_run_line parse_mail_run_line(std::string_view line) {
   mail_run_line fields;
-  fields.date = left_part(line, 9);
-  fields.start = middle_part(line, 12, 5);
-  fields.end = middle_part(line, 18, 5);
-  fields.host = upper_case(middle_view(line, 25, 11));
+  fields.date = left_view(line, 9);
+  fields.start = middle_view(line, 12, 5);
+  fields.end = middle_view(line, 18, 5);
+  for (const char byte : middle_view(line, 25, 11)) fields.host.push_back(upper_case_byte(byte));
   // The two packet fields overlap; each count ends at its first blank.
   fields.sent = packet_text(line, 37, 14, "packets-sent", "the line has no blank between its two packet counts",
                             fields.why_no_sent);
   fields.received = packet_text(line, 47, 12, "packets-received",
                                 "the line has no blank after its packets-received count", fields.why_no_received);
-  fields.rate = trim_leading(right_part(line, 9));
+  fields.rate = trim_leading_view(right_view(line, 9));
   // "  2400cps" shows as 2400: every blank out, then the unit's 3 letters.
   const auto digits = static_cast<std::size_t>(
       std::count_if(fields.rate.begin(), fields.rate.end(), [](char byte) { return byte != ' '; }));
   if (digits >= 3) {
-    std::string& shown = fields.rate_display.emplace();
+    short_text<6>& shown = fields.rate_display.emplace();
     for (const char byte : fields.rate) {
-      if (shown.size() == digits - 3) break;
+      if (shown.length == digits - 3) break;
       if (byte != ' ') shown.push_back(byte);
     }
   }
@@ -115,10 +117,10 @@ mail_run_line parse_mail_run_line(std::string_view line) {
 }
 
 void add_to_totals(mail_run_totals& totals, const mail_run_line& fields) {
-  const std::string& sent = formed(fields.sent, fields.why_no_sent);
+  const std::string_view sent = formed(fields.sent, fields.why_no_sent);
   totals.sent_total = breaking("the packets sent add up to more than 32 bits hold",
                                [&] { return add_and_round(totals.sent_total, number_value(sent)); });
-  const std::string& received = formed(fields.received, fields.why_no_received);
+  const std::string_view received = formed(fields.received, fields.why_no_received);
   totals.received_total =
       wrapping_add_32(totals.received_total, breaking("the packets-received count is more than 32 bits hold",
                                                       [&] { return round_to_32(number_value(received)); }));
@@ -126,8 +128,8 @@ void add_to_totals(mail_run_totals& totals, const mail_run_line& fields) {
       breaking("the transfer rate is more than 32 bits hold", [&] { return round_to_32(number_value(fields.rate)); });
   if (!totals.highest_rate || *totals.highest_rate < rate_value) totals.highest_rate = rate_value;
   if (!totals.lowest_rate || *totals.lowest_rate > rate_value) totals.lowest_rate = rate_value;
-  const std::string& rate_display =
-      formed(fields.rate_display, "the transfer rate at the end of the line is shorter than its unit");
+  const std::string_view rate_display =
+      formed(fields.rate_display, "the transfer rate at the end of the line is shorter than its unit").view();
   totals.rate_sum = breaking("the transfer rates add up to more than 32 bits hold",
                              [&] { return add_and_round(totals.rate_sum, number_value(rate_display)); });
 }
@@ -139,17 +141,33 @@ std::string mail_run_row(const mail_run_line& fields) {
 }
 
 void build_mail_run_row(const mail_run_line& fields, std::string& row) {
-  const std::string& sent = *fields.sent;
-  const std::string& received = *fields.received;
+  const std::string_view sent = *fields.sent;
+  const std::string_view received = *fields.received;
   // The packet texts are left-aligned in fields of 12 (they hold at most 12
   // and 10 characters, so the padding is never negative).
-  row.clear();
-  row.reserve(96);
-  row.append("@X0E    ").append(fields.date).append("    ").append(fields.start).append("-").append(fields.end);
-  row.append("   ").append(fields.host).append("     ");
-  row.append(sent).append(12 - sent.size(), ' ');
-  row.append(received).append(12 - received.size(), ' ');
-  row.append(*fields.rate_display).append("@X07");
+  const std::string_view pieces[] = {"@X0E    ",
+                                     fields.date,
+                                     "    ",
+                                     fields.start,
+                                     "-",
+                                     fields.end,
+                                     "   ",
+                                     fields.host.view(),
+                                     "     ",
+                                     sent,
+                                     blanks_view(12 - static_cast<std::int32_t>(sent.size())),
+                                     received,
+                                     blanks_view(12 - static_cast<std::int32_t>(received.size())),
+                                     fields.rate_display->view(),
+                                     "@X07"};
+  // Every piece is short: one sizing of the buffer, then plain copies.
+  row.resize(joined_length(pieces));
+  char* at = row.data();
+  for (const std::string_view piece : pieces) {
+    if (piece.empty()) continue;  // it may hold no address
+    std::memcpy(at, piece.data(), piece.size());
+    at += piece.size();
+  }
 }
 
 void mail_run_section(machine& dos, int net_channel, int report_channel, std::int32_t lines_to_skip) {

@@ -11,6 +11,8 @@
 #ifndef TERVALIS_REPORT_MAIL_RUN_H
 #define TERVALIS_REPORT_MAIL_RUN_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,15 +22,26 @@
 
 namespace tervalis {
 
-// The fields of one NET line, taken apart without raising. A field that
-// cannot be formed (a packet field without a blank, a rate under three
-// characters) is empty; add_to_totals raises for it, in field order.
+// A short text held in place, so that a line's fields need no allocation.
+template <std::size_t most>
+struct short_text {
+  std::array<char, most> bytes{};
+  std::size_t length = 0;
+  void push_back(char byte) { bytes[length++] = byte; }
+  std::string_view view() const { return {bytes.data(), length}; }
+};
+
+// The fields of one NET line, taken apart without raising; the views are
+// of the line, which must outlive them. A field that cannot be formed (a
+// packet field without a blank, a rate under three characters) is empty;
+// add_to_totals raises for it, in field order.
 struct mail_run_line {
-  std::string date, start, end, host;
-  std::optional<std::string> sent, received;
+  std::string_view date, start, end;
+  short_text<11> host;  // upper-cased
+  std::optional<std::string_view> sent, received;
   std::string why_no_sent, why_no_received;  // in words, for a field not formed
-  std::string rate;
-  std::optional<std::string> rate_display;
+  std::string_view rate;
+  std::optional<short_text<6>> rate_display;
 };
 
 mail_run_line parse_mail_run_line(std::string_view line);

@@ -1,84 +1,215 @@
 #include "report/name_set.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 #include <limits>
 
 #include "errors/dos_error.h"
+#include "values/text.h"
 
 namespace tervalis {
 
 namespace {
 
-std::uint64_t hash_of(std::string_view name) { return std::hash<std::string_view>{}(name); }
+constexpr std::uint64_t every_byte = 0x0101010101010101u;
 
-// The slot where the probe for `hash` starts: the low half of the hash
-// scaled to the table's size, which need not be a power of two.
-std::size_t first_slot(std::uint64_t hash, std::size_t slot_count) {
-  return static_cast<std::size_t>((hash & 0xFFFFFFFFu) * slot_count >> 32);
+// The eight bytes of `word` with a-z made A-Z, all at once: a byte is a
+// lower-case letter when its low seven bits reach 'a' and do not pass 'z'
+// and its high bit is clear; then its 0x20 bit goes.
+std::uint64_t upper_cased_word(std::uint64_t word) {
+  const std::uint64_t low_bits = word & (0x7Fu * every_byte);
+  const std::uint64_t from_a = low_bits + (0x80u - 'a') * every_byte;
+  const std::uint64_t past_z = low_bits + (0x80u - 'z' - 1) * every_byte;
+  const std::uint64_t lower_case = from_a & ~past_z & ~word & (0x80u * every_byte);
+  return word ^ (lower_case >> 2);
 }
 
-std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+// Up to eight bytes from `bytes`, the missing ones zero.
+std::uint64_t word_at(const char* bytes, std::size_t count) {
+  std::uint64_t word = 0;
+  if (count >= 8) {
+    std::memcpy(&word, bytes, 8);
+  } else {
+    for (std::size_t at = 0; at < count; ++at) word |= std::uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
+  }
+  return word;
+}
 
-constexpr std::size_t largest_offset = std::numeric_limits<std::uint32_t>::max();
+// The same hash for a name whatever the case of its a-z, so that the
+// upper-cased names of the set are found from a name as written.
+std::uint32_t hash_of(std::string_view name) {
+  std::uint64_t hash = name.size() * 0x9E3779B97F4A7C15u;
+  for (std::size_t at = 0; at < name.size(); at += 8) {
+    hash = (hash ^ upper_cased_word(word_at(name.data() + at, name.size() - at))) * 0xBF58476D1CE4E5B9u;
+    hash ^= hash >> 31;
+  }
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDu;
+  hash ^= hash >> 33;
+  return static_cast<std::uint32_t>(hash);
+}
+
+// Whether `held` is `name` with its a-z upper-cased.
+bool equals_upper_cased(std::string_view held, std::string_view name) {
+  if (held.size() != name.size()) return false;
+  for (std::size_t at = 0; at < name.size(); at += 8) {
+    const std::size_t count = name.size() - at;
+    if (word_at(held.data() + at, count) != upper_cased_word(word_at(name.data() + at, count))) return false;
+  }
+  return true;
+}
+
+// The slot where the probe for `hash` starts: the hash scaled to the
+// table's size, so that moving to a larger table needs no name again.
+std::size_t first_slot(std::uint32_t hash, std::size_t slot_count) {
+  return static_cast<std::size_t>(std::uint64_t{hash} * slot_count >> 32);
+}
+
+std::size_t following(std::size_t position, std::size_t slot_count) {
+  return position + 1 == slot_count ? 0 : position + 1;
+}
+
+constexpr std::size_t largest_offset = std::numeric_limits<std::uint32_t>::max() - 1;
+constexpr unsigned char long_name_mark = 255;
+constexpr std::size_t first_slot_count = 1024;
 
 }  // namespace
 
 void name_set::clear() {
   // Given back, not just emptied: a list loaded again may be far smaller.
   std::string().swap(names_);
-  std::vector<std::uint32_t>().swap(ends_);
   std::vector<slot>().swap(slots_);
-  table_built_ = true;
+  pending_count_ = 0;
+  oldest_pending_ = 0;
+  count_ = 0;
+  expected_bytes_ = 0;
+  sized_from_expectation_ = false;
 }
 
-void name_set::reserve(std::size_t bytes) { names_.reserve(std::min(bytes, largest_offset)); }
-
-void name_set::insert(std::string_view name) {
-  if (names_.size() + name.size() > largest_offset || ends_.size() + 1 >= largest_offset)
-    raise_error(out_of_string_space);
-  names_.append(name);
-  ends_.push_back(static_cast<std::uint32_t>(names_.size()));
-  table_built_ = false;
+void name_set::reserve(std::size_t bytes) {
+  expected_bytes_ = bytes;
+  names_.reserve(std::min(bytes, largest_offset));
 }
 
-std::string_view name_set::name_at(std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-  return std::string_view(names_).substr(begin, ends_[index] - begin);
-}
-
-void name_set::build_table() const {
-  table_built_ = true;
-  // At most two thirds of the slots in use keeps the probes short.
-  std::vector<slot>(ends_.size() + ends_.size() / 2 + 1).swap(slots_);
-  const std::size_t slot_count = slots_.size();
-  for (std::size_t index = 0; index < ends_.size(); ++index) {
-    const std::string_view name = name_at(index);
-    const std::uint64_t hash = hash_of(name);
-    const std::uint32_t tag = tag_of(hash);
-    std::size_t position = first_slot(hash, slot_count);
-    for (;; position = position + 1 == slot_count ? 0 : position + 1) {
-      const slot& taken = slots_[position];
-      if (taken.number == 0) {
-        slots_[position] = slot{tag, static_cast<std::uint32_t>(index + 1)};
-        break;
-      }
-      if (taken.tag == tag && name_at(taken.number - 1) == name) break;  // held already
-    }
+std::string_view name_set::name_at(std::uint32_t offset) const {
+  const char* at = names_.data() + offset - 1;
+  std::size_t length = static_cast<unsigned char>(*at++);
+  if (length == long_name_mark) {
+    std::uint32_t long_length = 0;
+    std::memcpy(&long_length, at, sizeof long_length);
+    length = long_length;
+    at += sizeof long_length;
   }
+  return std::string_view(at, length);
 }
 
-bool name_set::contains(std::string_view name) const {
-  if (!table_built_) build_table();
-  if (ends_.empty()) return false;
-  const std::uint64_t hash = hash_of(name);
-  const std::uint32_t tag = tag_of(hash);
+void name_set::move_to_slots(std::size_t slot_count) const {
+  std::vector<slot> moved(slot_count);
+  for (const slot& held : slots_) {
+    if (held.offset == 0) continue;
+    std::size_t position = first_slot(held.hash, slot_count);
+    while (moved[position].offset != 0) position = following(position, slot_count);
+    moved[position] = held;
+  }
+  slots_.swap(moved);
+}
+
+void name_set::make_room_for_one_more() const {
+  // At most three quarters of the slots in use keeps the probes short.
+  if ((count_ + 1) * 4 <= slots_.size() * 3) return;
+  std::size_t slot_count = std::max(slots_.size() * 2, first_slot_count);
+  // Once some names are in, the expected bytes tell about how many follow:
+  // the table takes its size for all of them at once.
+  if (expected_bytes_ > 0 && count_ > 0 && !sized_from_expectation_) {
+    sized_from_expectation_ = true;
+    // A name takes its bytes and a length byte here, its bytes and a line
+    // end in the file.
+    const std::size_t bytes_per_name = names_.size() / count_ + 1;
+    const std::size_t expected_names = expected_bytes_ / bytes_per_name;
+    slot_count = std::max(slot_count, expected_names + expected_names / 2);
+  }
+  if (slot_count > largest_offset) raise_error(out_of_string_space);
+  move_to_slots(slot_count);
+}
+
+template <bool upper_cased>
+bool name_set::holds(std::string_view name, std::uint32_t hash) const {
+  place_pending();
   const std::size_t slot_count = slots_.size();
-  for (std::size_t position = first_slot(hash, slot_count);; position = position + 1 == slot_count ? 0 : position + 1) {
+  if (slot_count == 0) return false;
+  for (std::size_t position = first_slot(hash, slot_count);; position = following(position, slot_count)) {
     const slot& taken = slots_[position];
-    if (taken.number == 0) return false;
-    if (taken.tag == tag && name_at(taken.number - 1) == name) return true;
+    if (taken.offset == 0) return false;
+    if (taken.hash != hash) continue;
+    const std::string_view held = name_at(taken.offset);
+    if (upper_cased ? equals_upper_cased(held, name) : held == name) return true;
   }
 }
+
+// Takes a slot for the name, unless the same bytes hold one already (its
+// own bytes then stay unused).
+void name_set::place(slot name) const {
+  make_room_for_one_more();
+  const std::size_t slot_count = slots_.size();
+  const std::string_view bytes = name_at(name.offset);
+  std::size_t position = first_slot(name.hash, slot_count);
+  for (; slots_[position].offset != 0; position = following(position, slot_count)) {
+    const slot& taken = slots_[position];
+    if (taken.hash == name.hash && name_at(taken.offset) == bytes) return;
+  }
+  slots_[position] = name;
+  ++count_;
+}
+
+void name_set::place_pending() const {
+  for (std::size_t index = 0; index < pending_count_; ++index) place(pending_[index]);
+  pending_count_ = 0;
+  oldest_pending_ = 0;
+}
+
+template <bool upper_cased>
+void name_set::add(std::string_view name) {
+  const std::size_t length_bytes = name.size() < long_name_mark ? 1 : 1 + sizeof(std::uint32_t);
+  if (names_.size() + length_bytes + name.size() > largest_offset) raise_error(out_of_string_space);
+  const auto offset = static_cast<std::uint32_t>(names_.size() + 1);
+  if (length_bytes == 1) {
+    names_.push_back(static_cast<char>(name.size()));
+  } else {
+    const auto long_length = static_cast<std::uint32_t>(name.size());
+    names_.push_back(static_cast<char>(long_name_mark));
+    names_.append(reinterpret_cast<const char*>(&long_length), sizeof long_length);
+  }
+  const std::size_t start = names_.size();
+  names_.append(name);
+  if constexpr (upper_cased) {
+    std::size_t at = start;
+    for (; at + 8 <= names_.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, names_.data() + at, 8);
+      word = upper_cased_word(word);
+      std::memcpy(names_.data() + at, &word, 8);
+    }
+    for (; at < names_.size(); ++at) names_[at] = upper_case_byte(names_[at]);
+  }
+
+  const std::uint32_t hash = hash_of(name);
+  if (!slots_.empty()) __builtin_prefetch(&slots_[first_slot(hash, slots_.size())]);
+  // The oldest pending name, fetched most names ago, gives its place.
+  if (pending_count_ < most_pending) {
+    pending_[pending_count_++] = slot{hash, offset};
+    return;
+  }
+  place(pending_[oldest_pending_]);
+  pending_[oldest_pending_] = slot{hash, offset};
+  oldest_pending_ = (oldest_pending_ + 1) % most_pending;
+}
+
+void name_set::insert(std::string_view name) { add<false>(name); }
+
+void name_set::insert_upper_cased(std::string_view name) { add<true>(name); }
+
+bool name_set::contains(std::string_view name) const { return holds<false>(name, hash_of(name)); }
+
+bool name_set::contains_upper_cased(std::string_view name) const { return holds<true>(name, hash_of(name)); }
 
 }  // namespace tervalis

@@ -1,16 +1,22 @@
-// A set of names (byte strings, compared byte for byte) for many lookups.
+// A set of names (byte strings) for many lookups, compared byte for byte or
+// with a-z taken as A-Z.
 //
-// The names lie one after another in one buffer, each found by its 32-bit
-// end offset; an open table of name numbers and hash tags is built once, at
-// the first lookup after names were added, sized from their count. So the
-// set takes little more than the names' own bytes (about 1.6 times a file
-// of short names with their line ends), grows in no jumps while names are
-// added, and a lookup touches a slot and the bytes of one name.
+// The names lie one after another in one buffer, each behind its length
+// (one byte, or five for 255 bytes and more). An open table of (hash,
+// offset) pairs is filled as the names are added: each name is hashed
+// while its bytes are at hand, its slot fetched a few names ahead, and one
+// already held takes no slot again.
+// The table is sized at once from the expected bytes (reserve) and the
+// names seen so far, and doubles only when that was too small, moving the
+// pairs without reading the names again. So the set takes about 1.4 times a
+// file of short names with their line ends, and a lookup touches a slot and
+// the bytes of one name.
 //
-// Errors: 14 (out of string space) when the names pass 4 GiB or 4 billion.
+// Errors: 14 (out of string space) when the names pass 4 GiB.
 #ifndef TERVALIS_REPORT_NAME_SET_H
 #define TERVALIS_REPORT_NAME_SET_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,25 +28,44 @@ namespace tervalis {
 class name_set {
  public:
   void clear();
-  // Room for names of `bytes` bytes in all, asked for at once.
+  // Room for names of `bytes` bytes in all (with a line end each, as a
+  // file of them holds), asked for at once.
   void reserve(std::size_t bytes);
   // Adds `name` (adding one twice changes no answer).
   void insert(std::string_view name);
+  // Adds `name` with a-z upper-cased, for contains_upper_cased.
+  void insert_upper_cased(std::string_view name);
   bool contains(std::string_view name) const;
+  // Whether the set holds `name` with its a-z upper-cased; no copy made.
+  bool contains_upper_cased(std::string_view name) const;
 
  private:
   struct slot {
-    std::uint32_t tag = 0;     // the high half of the name's hash
-    std::uint32_t number = 0;  // the name's index plus 1; 0: a free slot
+    std::uint32_t hash = 0;    // the name's hash, folded to 32 bits
+    std::uint32_t offset = 0;  // where its length starts in names_, plus 1; 0: a free slot
   };
 
-  std::string_view name_at(std::size_t index) const;
-  void build_table() const;
+  template <bool upper_cased>
+  void add(std::string_view name);
+  template <bool upper_cased>
+  bool holds(std::string_view name, std::uint32_t hash) const;
+  std::string_view name_at(std::uint32_t offset) const;
+  void place(slot name) const;
+  void place_pending() const;
+  void make_room_for_one_more() const;
+  void move_to_slots(std::size_t slot_count) const;
 
   std::string names_;
-  std::vector<std::uint32_t> ends_;  // where each name's bytes end in names_
+  // Names added whose slot is not yet taken: their slots are fetched ahead
+  // into the cache while the next names are read.
+  static constexpr std::size_t most_pending = 8;
+  mutable std::array<slot, most_pending> pending_{};
+  mutable std::size_t pending_count_ = 0;
+  mutable std::size_t oldest_pending_ = 0;
   mutable std::vector<slot> slots_;
-  mutable bool table_built_ = true;
+  mutable std::size_t count_ = 0;  // in slots_
+  std::size_t expected_bytes_ = 0;
+  mutable bool sized_from_expectation_ = false;
 };
 
 }  // namespace tervalis

@@ -14,10 +14,23 @@ namespace {
 constexpr std::int32_t newsgroup_name_field = 41;
 constexpr std::int32_t conference_name_field = 23;
 
-std::string conference_number_of(std::string_view block) { return trim_both(middle_part(block, 1, 5)); }
+std::string_view conference_number_of(std::string_view block) { return trim_both_view(middle_view(block, 1, 5)); }
+
+std::string_view newsgroup_name_view(std::string_view block) { return trim_both_view(middle_view(block, 6, 50)); }
 
 // Padded with NUL bytes by the gateway, so those go too.
-std::string conference_name_of(std::string_view block) { return bin_trim(middle_part(block, 167, 14)); }
+std::string_view conference_name_of(std::string_view block) { return bin_trim_view(middle_view(block, 167, 14)); }
+
+// A name filling its field or longer is followed by one blank, and the
+// rest of the row moves right.
+std::int32_t newsgroup_name_padding(std::string_view newsgroup_name) {
+  const auto name_length = static_cast<std::int32_t>(newsgroup_name.size());
+  return name_length < newsgroup_name_field ? newsgroup_name_field - name_length : 1;
+}
+
+std::int32_t conference_name_padding(std::string_view conference_name) {
+  return conference_name_field - static_cast<std::int32_t>(conference_name.size());
+}
 
 }  // namespace
 
@@ -28,25 +41,40 @@ std::int32_t database_record_count(std::int32_t length) {
   return records < 0 ? 0 : static_cast<std::int32_t>(records);
 }
 
-std::string newsgroup_name_of(std::string_view block) { return trim_both(middle_part(block, 6, 50)); }
+std::string newsgroup_name_of(std::string_view block) { return std::string(newsgroup_name_view(block)); }
 
 std::string newsgroup_row(std::string_view block) {
-  const std::string conference_number = conference_number_of(block);
+  const std::string conference_number = trim_both(middle_part(block, 1, 5));
   const std::string newsgroup_name = newsgroup_name_of(block);
-  const std::string conference_name = conference_name_of(block);
-  // A name filling its field or longer is followed by one blank, and the
-  // rest of the row moves right.
-  const auto name_length = static_cast<std::int32_t>(newsgroup_name.size());
-  const std::int32_t name_padding = name_length < newsgroup_name_field ? newsgroup_name_field - name_length : 1;
+  const std::string conference_name = bin_trim(middle_part(block, 167, 14));
   return join_all({
       "  @X0E",
       newsgroup_name,
-      blanks(name_padding),
+      blanks(newsgroup_name_padding(newsgroup_name)),
       conference_name,
-      blanks(conference_name_field - static_cast<std::int32_t>(conference_name.size())),
+      blanks(conference_name_padding(conference_name)),
       conference_number,
       "@X07",
   });
+}
+
+newsgroup_row_pieces newsgroup_row_pieces_of(std::string_view block) {
+  newsgroup_row_pieces row;
+  row.conference_number = conference_number_of(block);
+  row.newsgroup_name = newsgroup_name_view(block);
+  row.conference_name = conference_name_of(block);
+  // Nothing here can raise: the fields are at most 50 and 14 bytes, the
+  // paddings within 1-41 and 9-23.
+  row.pieces = {
+      "  @X0E",
+      row.newsgroup_name,
+      blanks_view(newsgroup_name_padding(row.newsgroup_name)),
+      row.conference_name,
+      blanks_view(conference_name_padding(row.conference_name)),
+      row.conference_number,
+      "@X07",
+  };
+  return row;
 }
 
 std::string newsgroup_directory(machine& dos, int report_channel, std::string_view gateway_database,
@@ -69,11 +97,10 @@ std::string newsgroup_directory(machine& dos, int report_channel, std::string_vi
   block.assign(database_record_block, ' ');
   for (std::int32_t record = 1; record <= record_count; ++record) {
     bin_read(database, block);
-    if (is_excluded(files, exclusions, exclusion_file, newsgroup_name_of(block))) continue;
-    files.write_line(report_channel, newsgroup_row(block));
-    if (dos.figures) {
-      dos.figures->newsgroup(newsgroup_name_of(block), conference_number_of(block), conference_name_of(block));
-    }
+    if (is_excluded(files, exclusions, exclusion_file, newsgroup_name_view(block))) continue;
+    const newsgroup_row_pieces row = newsgroup_row_pieces_of(block);
+    files.write_line(report_channel, row.pieces);
+    if (dos.figures) dos.figures->newsgroup(row.newsgroup_name, row.conference_number, row.conference_name);
   }
   bin_close(database);
   return database_failure;

@@ -7,6 +7,7 @@
 #ifndef TERVALIS_REPORT_NEWSGROUP_DIRECTORY_H
 #define TERVALIS_REPORT_NEWSGROUP_DIRECTORY_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,14 @@ std::int32_t database_record_count(std::int32_t length);
 // (for the exclusion test).
 std::string newsgroup_row(std::string_view block);
 std::string newsgroup_name_of(std::string_view block);
+
+// The same row as pieces seen in the block (and constant texts), which
+// the section writes out without joining them; they join to newsgroup_row.
+struct newsgroup_row_pieces {
+  std::string_view conference_number, newsgroup_name, conference_name;
+  std::array<std::string_view, 7> pieces;
+};
+newsgroup_row_pieces newsgroup_row_pieces_of(std::string_view block);
 
 // Writes the directory; returns why the database gave no records, in words,
 // when it could not be opened or its length read ("No such file or

@@ -35,12 +35,25 @@ void finish_section(machine& dos, int report_channel, std::initializer_list<std:
 
 }  // namespace
 
-std::string posting_newsgroup_name(std::string_view line) {
+std::string posting_newsgroup_name(std::string_view line) { return std::string(posting_newsgroup_name_view(line)); }
+
+std::string_view posting_newsgroup_name_view(std::string_view line) {
   // The name starts at column 21; a blank in column 21 itself does not end it.
   std::int32_t end = search(line, " ", 22);
   if (end == 0) end = 21;
-  return trim_both(middle_part(line, 21, end - 21));
+  return trim_both_view(middle_view(line, 21, end - 21));
 }
+
+namespace {
+
+// A name too long for its field is followed by one blank, as in the
+// newsgroup directory.
+std::int32_t newsgroup_name_padding(std::string_view newsgroup_name) {
+  const auto name_length = static_cast<std::int32_t>(newsgroup_name.size());
+  return name_length <= newsgroup_name_field ? newsgroup_name_field - name_length : 1;
+}
+
+}  // namespace
 
 posting_row_result posting_row(std::string_view line, std::string_view newsgroup_name) {
   const std::string conference_number = left_part(line, 5);
@@ -49,10 +62,6 @@ posting_row_result posting_row(std::string_view line, std::string_view newsgroup
   const std::string count_text = trim_both(right_part(line, 5));
   const std::int32_t message_count = round_to_32(number_value(count_text));
 
-  const auto name_length = static_cast<std::int32_t>(newsgroup_name.size());
-  // A name too long for its field is followed by one blank, as in the
-  // newsgroup directory.
-  const std::int32_t name_padding = name_length <= newsgroup_name_field ? newsgroup_name_field - name_length : 1;
   const std::string row = join_all({
       "@X0C",
       conference_number,
@@ -61,11 +70,34 @@ posting_row_result posting_row(std::string_view line, std::string_view newsgroup
       conference_name,
       blanks(conference_name_field - static_cast<std::int32_t>(conference_name.size())),
       newsgroup_name,
-      blanks(name_padding),
+      blanks(newsgroup_name_padding(newsgroup_name)),
       "@X0B",
       count_text,
   });
-  return {row, message_count, conference_number, conference_name, count_text};
+  return {row, message_count};
+}
+
+posting_row_pieces posting_row_pieces_of(std::string_view line, std::string_view newsgroup_name) {
+  posting_row_pieces row;
+  row.conference_number = left_view(line, 5);
+  row.conference_name = trim_trailing_view(middle_view(line, 7, 14));
+  row.newsgroup_name = newsgroup_name;
+  row.count_text = trim_both_view(right_view(line, 5));
+  row.message_count = round_to_32(number_value(row.count_text));
+  row.pieces = {
+      "@X0C",
+      row.conference_number,
+      "   ",
+      "@X0E",
+      row.conference_name,
+      blanks_view(conference_name_field - static_cast<std::int32_t>(row.conference_name.size())),
+      newsgroup_name,
+      blanks_view(newsgroup_name_padding(newsgroup_name)),
+      "@X0B",
+      row.count_text,
+  };
+  joined_length(row.pieces);
+  return row;
 }
 
 void posting_section(machine& dos, int report_channel, std::string_view post_log, exclusion_list& exclusions,
@@ -91,13 +123,15 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
 
   // 32 bits, like the mail-run totals; the sum wraps without a test.
   std::int32_t message_total = 0;
+  // One buffer for every line; the rows go out as pieces of it.
+  std::string line;
   while (!files.at_end(post_log_channel)) {
-    const std::string line = files.read_line(post_log_channel);
-    const std::string newsgroup_name = posting_newsgroup_name(line);
+    files.read_line_into(post_log_channel, line);
+    const std::string_view newsgroup_name = posting_newsgroup_name_view(line);
     if (is_excluded(files, exclusions, exclusion_file, newsgroup_name)) continue;
-    posting_row_result result;
+    posting_row_pieces row;
     try {
-      result = posting_row(line, newsgroup_name);
+      row = posting_row_pieces_of(line, newsgroup_name);
     } catch (dos_error& failure) {
       if (failure.context().broken_rule.empty()) {
         failure.context().broken_rule = "the message count is more than 32 bits hold";
@@ -106,11 +140,9 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
       files.describe(post_log_channel, failure.context());
       throw;
     }
-    message_total = wrapping_add_32(message_total, result.message_count);
-    files.write_line(report_channel, result.row);
-    if (dos.figures) {
-      dos.figures->posting(result.conference_number, result.conference_name, newsgroup_name, result.count_text);
-    }
+    message_total = wrapping_add_32(message_total, row.message_count);
+    files.write_line(report_channel, row.pieces);
+    if (dos.figures) dos.figures->posting(row.conference_number, row.conference_name, newsgroup_name, row.count_text);
   }
   finish_section(dos, report_channel,
                  {"", "", messages_heading, rule_line(), join_all({total_label, number_text(message_total), "@X07"}),

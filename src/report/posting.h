@@ -10,6 +10,7 @@
 #ifndef TERVALIS_REPORT_POSTING_H
 #define TERVALIS_REPORT_POSTING_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,18 +25,30 @@ inline constexpr int post_log_channel = 3;
 
 // The newsgroup name of a post-log data line: from column 21 up to the
 // first blank at or after column 22, blanks removed at both ends; empty
-// when there is no such blank.
+// when there is no such blank. The second form sees it in `line`.
 std::string posting_newsgroup_name(std::string_view line);
+std::string_view posting_newsgroup_name_view(std::string_view line);
 
 // The row for a data line that is not excluded, and its message count
-// (the count text rounded to 32 bits: error 6 outside that range).
+// (the count text rounded to 32 bits: error 6 outside that range), built
+// from the text operations one by one: the form the row's pieces below
+// must equal, failures included.
 struct posting_row_result {
   std::string row;
   std::int32_t message_count;
-  // The row's texts, for the --json file.
-  std::string conference_number, conference_name, count_text;
 };
 posting_row_result posting_row(std::string_view line, std::string_view newsgroup_name);
+
+// The same row as pieces seen in `line` (and constant texts), checked
+// whole before any is written: the count converted (6, 13) and the row's
+// length within the longest text (5). What a listing of other forms (such
+// as the row's values alone) takes from here.
+struct posting_row_pieces {
+  std::string_view conference_number, conference_name, newsgroup_name, count_text;
+  std::int32_t message_count;
+  std::array<std::string_view, 10> pieces;
+};
+posting_row_pieces posting_row_pieces_of(std::string_view line, std::string_view newsgroup_name);
 
 void posting_section(machine& dos, int report_channel, std::string_view post_log, exclusion_list& exclusions,
                      std::string_view exclusion_file);

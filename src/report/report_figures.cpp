@@ -169,9 +169,9 @@ void report_figures::mail_run(const mail_run_line& fields) {
   begin_object();
   put("\"date\": " + json_text(trimmed(fields.date)) + ", \"date_iso\": " + json_date_of(fields.date) + ", " +
       key_text("start", fields.start) + ", " + key_text("end", fields.end) + ", " +
-      key_text("host", upper_case(fields.host)) + ", " + text_and_value("packets_sent", fields.sent.value_or("")) +
-      ", " + text_and_value("packets_received", fields.received.value_or("")) + ", " +
-      text_and_value("rate", fields.rate_display.value_or("")) + "}");
+      key_text("host", fields.host.view()) + ", " + text_and_value("packets_sent", fields.sent.value_or("")) + ", " +
+      text_and_value("packets_received", fields.received.value_or("")) + ", " +
+      text_and_value("rate", fields.rate_display ? fields.rate_display->view() : std::string_view()) + "}");
 }
 
 void report_figures::mail_run_summary(const mail_run_summary_texts& summary) {

@@ -29,15 +29,19 @@ std::size_t clamped(std::size_t length, std::int32_t count) {
 
 }  // namespace
 
-std::string left_part(std::string_view text, std::int32_t count) {
+std::string left_part(std::string_view text, std::int32_t count) { return std::string(left_view(text, count)); }
+
+std::string_view left_view(std::string_view text, std::int32_t count) {
   require_not_negative(count);
-  return std::string(text.substr(0, clamped(text.size(), count)));
+  return text.substr(0, clamped(text.size(), count));
 }
 
-std::string right_part(std::string_view text, std::int32_t count) {
+std::string right_part(std::string_view text, std::int32_t count) { return std::string(right_view(text, count)); }
+
+std::string_view right_view(std::string_view text, std::int32_t count) {
   require_not_negative(count);
   const std::size_t taken = clamped(text.size(), count);
-  return std::string(text.substr(text.size() - taken));
+  return text.substr(text.size() - taken);
 }
 
 std::string middle_part(std::string_view text, std::int32_t start, std::int32_t count) {
@@ -58,6 +62,15 @@ std::string blanks(std::int32_t count) {
   return std::string(static_cast<std::size_t>(count), ' ');
 }
 
+std::string_view blanks_view(std::int32_t count) {
+  static constexpr std::string_view run_of_blanks =
+      "                                                                                ";
+  static_assert(run_of_blanks.size() == longest_blanks_view);
+  require_not_negative(count);
+  if (count > longest_blanks_view) raise_error(illegal_function_call);
+  return run_of_blanks.substr(0, static_cast<std::size_t>(count));
+}
+
 std::int32_t search(std::string_view text, std::string_view pattern, std::int32_t start) {
   require_position(start);
   if (text.empty()) return 0;
@@ -70,39 +83,44 @@ std::int32_t search(std::string_view text, std::string_view pattern, std::int32_
 
 std::string upper_case(std::string_view text) {
   std::string result(text);
-  for (char& byte : result) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-  }
+  for (char& byte : result) byte = upper_case_byte(byte);
   return result;
 }
 
-std::string trim_leading(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+std::string trim_leading(std::string_view text) { return std::string(trim_leading_view(text)); }
+
+// Plain loops: the fields trimmed are short, and the general search for
+// a byte outside a set costs more than walking them.
+std::string_view trim_leading_view(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  return text.substr(first);
 }
 
-std::string trim_trailing(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+std::string trim_trailing(std::string_view text) { return std::string(trim_trailing_view(text)); }
+
+std::string_view trim_trailing_view(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
 }
 
 std::string trim_both(std::string_view text) { return std::string(trim_both_view(text)); }
 
-std::string_view trim_both_view(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
+std::string_view trim_both_view(std::string_view text) { return trim_trailing_view(trim_leading_view(text)); }
 
 std::string join_all(std::initializer_list<std::string_view> pieces) {
+  std::string result;
+  result.reserve(joined_length(std::span(pieces.begin(), pieces.size())));
+  for (std::string_view piece : pieces) result.append(piece);
+  return result;
+}
+
+std::size_t joined_length(std::span<const std::string_view> pieces) {
   std::size_t total = 0;
   for (std::string_view piece : pieces) total += piece.size();
   require_fits(total);
-  std::string result;
-  result.reserve(total);
-  for (std::string_view piece : pieces) result.append(piece);
-  return result;
+  return total;
 }
 
 }  // namespace tervalis

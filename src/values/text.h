@@ -8,6 +8,7 @@
 #define TERVALIS_VALUES_TEXT_H
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,11 @@ inline constexpr std::size_t max_text_length = 32767;
 // The first `count` bytes; the whole text when count reaches its length.
 // Negative count: error 5.
 std::string left_part(std::string_view text, std::int32_t count);
+std::string_view left_view(std::string_view text, std::int32_t count);
 
 // The last `count` bytes, with the rules of left_part.
 std::string right_part(std::string_view text, std::int32_t count);
+std::string_view right_view(std::string_view text, std::int32_t count);
 
 // `count` bytes from position `start` (the first byte is 1). A start beyond
 // the end gives the empty text; a count past the end takes the rest.
@@ -32,6 +35,10 @@ std::string_view middle_view(std::string_view text, std::int32_t start, std::int
 
 // `count` blanks (byte 32). Negative count, or more than max_text_length: error 5.
 std::string blanks(std::int32_t count);
+// The same, seen in a constant run of blanks, for paddings of report rows:
+// a count beyond longest_blanks_view is error 5 too.
+inline constexpr std::int32_t longest_blanks_view = 80;
+std::string_view blanks_view(std::int32_t count);
 
 // Position of the first occurrence of `pattern` beginning at or after
 // `start`, compared byte for byte; 0 when there is none. An empty text gives
@@ -42,6 +49,9 @@ std::int32_t search(std::string_view text, std::string_view pattern, std::int32_
 // Letters a-z become A-Z; every other byte, code page 437 letters included,
 // is unchanged.
 std::string upper_case(std::string_view text);
+inline char upper_case_byte(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+}
 
 // Remove blanks (byte 32 only) from the front, the end, or both ends.
 // Tabs, NUL bytes and every other byte stay.
@@ -49,11 +59,16 @@ std::string trim_leading(std::string_view text);
 std::string trim_trailing(std::string_view text);
 std::string trim_both(std::string_view text);
 // The same bytes, seen in `text` instead of copied.
+std::string_view trim_leading_view(std::string_view text);
+std::string_view trim_trailing_view(std::string_view text);
 std::string_view trim_both_view(std::string_view text);
 
 // The pieces one after another; a result longer than max_text_length:
 // error 5.
 std::string join_all(std::initializer_list<std::string_view> pieces);
+// The length join_all would give the pieces, with its error 5: a caller
+// writing the pieces out one by one checks them all first.
+std::size_t joined_length(std::span<const std::string_view> pieces);
 
 // Equality of texts is plain std::string equality: same length, same bytes.
 

@@ -59,6 +59,14 @@ class option_reader {
     options_.form = form;
   }
 
+  // A choice that a second mention would silently override is refused.
+  void once(std::string_view name) {
+    if (std::find(given_.begin(), given_.end(), name) != given_.end()) {
+      fail(std::string(name) + " given more than once");
+    }
+    given_.emplace_back(name);
+  }
+
   // The value of an option that takes one: after "=" in the same argument,
   // else the next argument.
   std::optional<std::string> value_of(std::string_view name, std::string_view argument) {
@@ -80,8 +88,10 @@ class option_reader {
     } else if (argument == "--") {
       files_only_ = true;
     } else if (argument == "--html") {
+      once("--html");
       choose_form(output_form::html);
     } else if (argument == "--text") {
+      once("--text");
       choose_form(output_form::text);
     } else if (argument == "--check") {
       choose_form(output_form::check);
@@ -96,15 +106,26 @@ class option_reader {
     } else if (argument == "--version") {
       options_.version = true;
     } else if (argument == "--color") {
+      once("--color");
       options_.colours = colour_choice::always;
     } else if (is_option(argument, "--color")) {
+      once("--color");
       read_colour_choice(argument.substr(8));
     } else if (is_option(argument, "--to")) {
+      once("--to");
       if (const auto name = value_of("--to", argument)) read_format(*name);
     } else if (is_option(argument, "--png")) {
+      once("--png");
       if (const auto name = value_of("--png", argument)) read_picture(*name);
     } else if (argument == "-o" || is_option(argument, "--output")) {
+      once("-o");
       if (const auto name = value_of(argument == "-o" ? "-o" : "--output", argument)) read_output(*name);
+    } else if (is_option(argument, "--chart")) {
+      once("--chart");
+      if (const auto name = value_of("--chart", argument)) read_chart(*name);
+    } else if (is_option(argument, "--page-title")) {
+      once("--page-title");
+      if (const auto title = value_of("--page-title", argument)) options_.page_title = *title;
     } else if (is_option(argument, "--title")) {
       read_sauce_text("--title", argument, sauce_title_size, options_.title);
     } else if (is_option(argument, "--author")) {
@@ -144,6 +165,11 @@ class option_reader {
     options_.png_file = name;
   }
 
+  void read_chart(const std::string& name) {
+    if (name.empty()) fail("--chart needs a file name");
+    options_.chart_file = name;
+  }
+
   void read_output(const std::string& name) {
     if (name.empty()) fail("-o needs a file name");
     options_.output_file = name;
@@ -163,6 +189,9 @@ class option_reader {
     const bool converting = options_.form == output_form::converted;
     const bool writes_a_file = converting || options_.form == output_form::html || options_.form == output_form::text;
     if (!options_.output_file.empty() && !writes_a_file) fail("-o is for --to, --html and --text");
+    if ((!options_.chart_file.empty() || options_.page_title) && options_.form != output_form::html) {
+      fail("--chart and --page-title are for --html");
+    }
     const conversion_format_entry& format = conversion_format_details(options_.conversion);
     if (options_.sauce && !(converting && format.takes_sauce)) {
       fail("--sauce, --title, --author and --group are for --to " + conversion_format_names(takes_sauce, " and "));
@@ -177,6 +206,7 @@ class option_reader {
   command_options options_;
   bool files_only_ = false;
   int files_ = 0;
+  std::vector<std::string_view> given_;
 };
 
 }  // namespace
@@ -204,6 +234,8 @@ std::string usage_text() {
              "colour when standard output is a terminal, else written as text.\n"
              "  --color=WHEN      colours on the terminal: auto (the default), always, never\n"
              "  --html            write one standalone HTML page\n"
+             "  --chart JSON      below the report, charts of its run from tervalis --json\n"
+             "  --page-title T    the page's <title> (the file's name without it)\n"
              "  --text            write the visible text alone (UTF-8)\n"
              "  --to FORMAT       convert: ") +
          conversion_format_names(any_format, " or ") +

@@ -1,14 +1,16 @@
 // The viewer's command line.
 //
 //   tervalis-view [--color=WHEN] [--ice] FILE            on the terminal
-//   tervalis-view --html | --text [-o OUT] [--ice] FILE
+//   tervalis-view --html [--chart JSON] [--page-title T] [-o OUT] [--ice] FILE
+//   tervalis-view --text [-o OUT] [--ice] FILE
 //   tervalis-view --to FORMAT [-o OUT] [--sauce] [--title T] [--author A]
 //                 [--group G] [--ice] FILE
 //   tervalis-view --png PICTURE [--ice] FILE
 //   tervalis-view --check FILE        tervalis-view --info FILE
 //
 // FILE "-" reads standard input. Options that take a value accept it as the
-// next argument or after "=". `problem` names the first fault of an unusable
+// next argument or after "=". An output form, --to, --png, -o, --color,
+// --chart and --page-title may each be given once. `problem` names the first fault of an unusable
 // command line in one line, with what the user typed escaped.
 #ifndef TERVALIS_VIEW_COMMAND_OPTIONS_H
 #define TERVALIS_VIEW_COMMAND_OPTIONS_H
@@ -37,8 +39,10 @@ struct command_options {
   std::string title;        // code page 437
   std::string author;
   std::string group;
-  bool help = false;     // --help or -h: the usage text, nothing else
-  bool version = false;  // --version
+  std::string chart_file;                 // --chart: the run's JSON, for --html
+  std::optional<std::string> page_title;  // --page-title: the page's <title>
+  bool help = false;                      // --help or -h: the usage text, nothing else
+  bool version = false;                   // --version
   std::string file;
   std::string problem;  // why the command line is not usable; empty when it is
 };

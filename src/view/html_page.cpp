@@ -12,14 +12,15 @@ namespace {
 
 constexpr const char* hex_digits = "0123456789ABCDEF";
 
+}  // namespace
+
 std::string css_colour(int cga_colour) {
   char text[8];
   std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(vga_rgb[static_cast<std::size_t>(cga_colour)]));
   return text;
 }
 
-// HTML-escapes UTF-8 text.
-void append_escaped(std::string& out, std::string_view utf8) {
+void append_html_escaped(std::string& out, std::string_view utf8) {
   for (char character : utf8) {
     switch (character) {
       case '&':
@@ -43,6 +44,8 @@ void append_escaped(std::string& out, std::string_view utf8) {
   }
 }
 
+namespace {
+
 // One class per colour for text and one per colour for backgrounds: .f0-.fF
 // and .b0-.bF.
 std::string palette_rules() {
@@ -56,7 +59,7 @@ std::string palette_rules() {
   return rules;
 }
 
-std::string page_head(std::string_view title, int columns) {
+std::string page_head(std::string_view title, int columns, std::string_view added_style) {
   std::string head =
       "<!DOCTYPE html>\n"
       "<html lang=\"en\">\n"
@@ -66,7 +69,7 @@ std::string page_head(std::string_view title, int columns) {
       "<title>";
   // A name's raw bytes would make the UTF-8 page invalid, and its controls
   // reach the browser: escaped as the messages escape them.
-  append_escaped(head, escaped_for_message(title));
+  append_html_escaped(head, escaped_for_message(title));
   head +=
       "</title>\n"
       "<style>\n"
@@ -81,7 +84,8 @@ std::string page_head(std::string_view title, int columns) {
       "color:" +
       css_colour(7) + ";background-color:" + css_colour(0) + "}\n" + palette_rules() +
       ".blink{animation:blink 1.2s step-end infinite}\n"
-      "@keyframes blink{50%{color:transparent}}\n"
+      "@keyframes blink{50%{color:transparent}}\n" +
+      std::string(added_style) +
       "</style>\n"
       "</head>\n"
       "<body>\n"
@@ -93,8 +97,9 @@ std::string page_head(std::string_view title, int columns) {
 
 }  // namespace
 
-std::string render_html_page(const display_document& document, std::string_view title, bool ice) {
-  std::string out = page_head(title, document.columns);
+std::string render_html_page(const display_document& document, std::string_view title, bool ice,
+                             const page_additions& additions) {
+  std::string out = page_head(title, document.columns, additions.style);
   bool first_row = true;
   for (const display_line& row : wrapped_rows(document, document.columns)) {
     if (!first_row) out += '\n';
@@ -103,14 +108,13 @@ std::string render_html_page(const display_document& document, std::string_view 
       const shown_colours shown = colours_shown(run.colours, ice);
       out += std::string("<span class=\"b") + hex_digits[shown.background] + " f" + hex_digits[shown.foreground] +
              (shown.blink ? " blink" : "") + "\">";
-      append_escaped(out, cp437_to_utf8(run.text));
+      append_html_escaped(out, cp437_to_utf8(run.text));
       out += "</span>";
     }
   }
-  out +=
-      "</pre>\n"
-      "</body>\n"
-      "</html>\n";
+  out += "</pre>\n" + additions.below +
+         "</body>\n"
+         "</html>\n";
   return out;
 }
 

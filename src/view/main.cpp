@@ -4,6 +4,7 @@
 // nothing), 1 when it could not be read, the output could not be written or
 // --check listed a finding, 2 for a command line that is not usable.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +12,18 @@
 #include <vector>
 
 #include "os/console.h"
+#include "os/exclusive_lock.h"
 #include "os/file_bytes.h"
+#include "os/file_identity.h"
+#include "os/lock_holder.h"
 #include "terminal/terminal.h"
 #include "values/clock.h"
 #include "version.h"
 #include "view/command_options.h"
 #include "view/display_check.h"
 #include "view/display_file.h"
+#include "view/json_value.h"
+#include "view/mail_run_chart.h"
 #include "view/message_text.h"
 #include "view/output_forms.h"
 #include "view/png_picture.h"
@@ -50,6 +56,62 @@ std::string terminal_output(const tervalis::view::command_options& options,
   }
   const bool ice = options.ice || document.ice;
   return terminal.live ? render_for_terminal(document, terminal.colours, ice) : render_plain_text(document);
+}
+
+long long seconds_of(std::chrono::milliseconds wait) {
+  return std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+}
+
+// A report is read either before a run starts on it or after it ends: the
+// viewer waits for the run's lock as long as a second run would, and says
+// at once that it waits.
+tervalis::read_lock_wait report_lock_wait(const std::string& shown_name) {
+  tervalis::read_lock_wait wait;
+  wait.most = tervalis::run_lock_wait;
+  wait.told_held = [shown_name](int descriptor) {
+    const auto facts = tervalis::facts_of_descriptor(descriptor);
+    const auto holder = facts ? tervalis::process_holding_lock(facts->identity) : std::nullopt;
+    const std::string process = holder ? " (process " + std::to_string(*holder) + ")" : "";
+    std::fprintf(
+        stderr, "tervalis-view: waiting for another run%s to finish with report \"%s\"; giving up after %lld seconds\n",
+        process.c_str(), shown_name.c_str(), seconds_of(tervalis::run_lock_wait));
+  };
+  return wait;
+}
+
+// The charts for --chart, from the run's JSON, which must be of the run
+// that wrote the report; false (and the reason told) when they cannot be.
+bool chart_additions(const tervalis::view::command_options& options, std::string_view report,
+                     const std::string& shown_name, tervalis::view::page_additions& additions) {
+  using namespace tervalis;
+  using namespace tervalis::view;
+  const std::string json_name = escaped_for_message(options.chart_file);
+  std::string json;
+  if (!read_whole_file(options.chart_file, json)) {
+    complain("cannot read " + json_name + ": " + std::strerror(errno));
+    return false;
+  }
+  chart_figures figures;
+  try {
+    figures = chart_figures_from(parse_json(json));
+  } catch (const std::runtime_error& error) {  // json_error, chart_error
+    complain(json_name + ": " + error.what());
+    return false;
+  }
+  const auto report_run = report_run_time(report);
+  if (!report_run) {
+    complain(shown_name + " has no title line with the date and time of its run to match " + json_name + " against");
+    return false;
+  }
+  if (report_run->first != figures.run_date || report_run->second != figures.run_time) {
+    complain(json_name + " is of the run of " + escaped_for_message(figures.run_date) + " at " +
+             escaped_for_message(figures.run_time) + ", " + shown_name + " of the run of " +
+             escaped_for_message(report_run->first) + " at " + escaped_for_message(report_run->second));
+    return false;
+  }
+  additions.style = chart_style();
+  additions.below = chart_section(figures);
+  return true;
 }
 
 // Why an output cannot go to a target of this kind, or nullptr.
@@ -99,7 +161,11 @@ int main(int argument_count, char** arguments) {
 
   const std::string shown_name = options.file == "-" ? "standard input" : escaped_for_message(options.file);
   std::string bytes;
-  if (!read_whole_file(options.file, bytes)) {
+  if (!read_whole_file(options.file, bytes, report_lock_wait(shown_name))) {
+    if (errno == EWOULDBLOCK) {
+      return complain("cannot read " + shown_name + ": another run still held it after " +
+                      std::to_string(seconds_of(run_lock_wait)) + " seconds");
+    }
     return complain("cannot read " + shown_name + ": " + std::strerror(errno));
   }
 
@@ -131,9 +197,12 @@ int main(int argument_count, char** arguments) {
       if (options.png_file == "-") break;
       return write_output_file(options.png_file, output);
     }
-    default:
-      output = written_output(options, bytes, read_system_clock());
+    default: {
+      page_additions additions;
+      if (!options.chart_file.empty() && !chart_additions(options, bytes, shown_name, additions)) return exit_failed;
+      output = written_output(options, bytes, read_system_clock(), additions);
       if (!options.output_file.empty()) return write_output_file(options.output_file, output);
+    }
   }
   if (!write_all(standard_output, output)) {
     return complain(std::string("cannot write the output: ") + std::strerror(errno));

@@ -36,11 +36,15 @@ sauce_record record_for(const command_options& options, std::string_view bytes, 
 
 }  // namespace
 
-std::string written_output(const command_options& options, std::string_view bytes, const clock_reading& today) {
+std::string written_output(const command_options& options, std::string_view bytes, const clock_reading& today,
+                           const page_additions& additions) {
   const display_document document = parse_display_file(bytes);
   const bool ice = options.ice || document.ice;
   if (options.form == output_form::html) {
-    return render_html_page(document, options.file == "-" ? "Report" : options.file, ice);
+    const std::string_view title = options.page_title    ? *options.page_title
+                                   : options.file == "-" ? std::string_view("Report")
+                                                         : std::string_view(options.file);
+    return render_html_page(document, title, ice, additions);
   }
   if (options.form == output_form::text) return render_plain_text(document);
   std::string out = convert_display_file(document, options.conversion);

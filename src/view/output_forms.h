@@ -11,12 +11,14 @@
 #include "values/clock.h"
 #include "view/command_options.h"
 #include "view/display_check.h"
+#include "view/renderers.h"
 
 namespace tervalis::view {
 
 // The bytes for --html, --text or --to (options.form one of them) from the
-// file's bytes; `today` dates a SAUCE record.
-std::string written_output(const command_options& options, std::string_view bytes, const clock_reading& today);
+// file's bytes; `today` dates a SAUCE record, `additions` go into the page.
+std::string written_output(const command_options& options, std::string_view bytes, const clock_reading& today,
+                           const page_additions& additions = {});
 
 // One "NAME:LINE:COLUMN: finding" line per finding; `shown_name` is
 // already escaped.

@@ -25,7 +25,19 @@ std::string render_for_terminal(const display_document& document, colour_mode co
 // font stack, 80 columns. Every character that HTML could read as markup is
 // escaped; blinking text blinks through a CSS animation. `title` names the
 // page: its bytes are escaped as in messages (message_text.h), then as HTML.
-std::string render_html_page(const display_document& document, std::string_view title, bool ice);
+// `additions` go into the page's style and below the report.
+struct page_additions {
+  std::string style;
+  std::string below;
+};
+std::string render_html_page(const display_document& document, std::string_view title, bool ice,
+                             const page_additions& additions = {});
+
+// HTML-escapes UTF-8 text (& < > " ').
+void append_html_escaped(std::string& out, std::string_view utf8);
+
+// A colour of the VGA palette (0-15) as CSS writes it: "#RRGGBB".
+std::string css_colour(int cga_colour);
 
 // The visible text alone as UTF-8, one line per line of the file, no codes.
 std::string render_plain_text(const display_document& document);

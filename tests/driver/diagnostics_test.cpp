@@ -78,9 +78,9 @@ void check_cases(const std::vector<diagnostic_case>& cases) {
     EXPECT_EQ(lines_of(result.errors), in_folder(c.standard_error, run.folder().path()));
     EXPECT_TRUE(result.errors.empty() || result.errors.ends_with("\n"));
     EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_EQ(screen_rows(result.output), c.screen);
+    expect_screen(result.output, c.screen);
     EXPECT_EQ(run.error_log(), c.log_text.empty() ? "" : pinned_log_line(c.log_text));
-    EXPECT_EQ(run.report(), c.report);
+    expect_report(run.report(), c.report);
   }
 }
 
@@ -268,7 +268,7 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
         "line; convert it with unix2dos",
         "tervalis: warning: NET file \"NET\" (configuration line 1): it has 1 line, fewer than the 12 that line 4 "
         "asks for, so its first line is not listed"},
-       screen_rows(read_test_file("golden/screen_none_listed.txt")),
+       golden_screen("screen_none_listed.txt"),
        "",
        golden_report("none_of_twenty.txt"),
        exit_completed},
@@ -280,7 +280,7 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        },
        {"tervalis: warning: exclusion file \"LEAVE.OUT\" (configuration line 3): it has Linux line ends, so it "
         "reads as one line; convert it with unix2dos"},
-       screen_rows(read_test_file("golden/screen_two_postings.txt")),
+       golden_screen("screen_two_postings.txt"),
        "",
        golden_report("two_postings.txt"),
        exit_completed},
@@ -288,7 +288,7 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        [](run_folder& run) { run.write_configuration({"25"}); },
        {"tervalis: warning: NET file \"NET\" (configuration line 1): it has 20 lines, fewer than the 25 that line 4 "
         "asks for, so its first line is not listed"},
-       screen_rows(read_test_file("golden/screen_nineteen_listed.txt")),
+       golden_screen("screen_nineteen_listed.txt"),
        "",
        golden_report("nineteen_of_twenty.txt"),
        exit_completed},
@@ -300,7 +300,7 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        },
        {"tervalis: warning: post log \"POSTLOG\" (configuration line 9): it had six lines, so an empty line was "
         "appended to it"},
-       screen_rows(read_test_file("golden/screen_twelve_of_twenty.txt")),
+       golden_screen("screen_twelve_of_twenty.txt"),
        "",
        golden_report("twelve_of_twenty.txt"),
        exit_completed},
@@ -308,7 +308,7 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        with_database_and_rows,
        {"tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2, looked for as $DIR/UUPCB.DBF): "
         "No such file or directory, so the newsgroup directory is empty"},
-       screen_rows(read_test_file("golden/screen_two_postings.txt")),
+       golden_screen("screen_two_postings.txt"),
        "",
        empty_directory,
        exit_completed},
@@ -319,7 +319,7 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        },
        {"tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2): Is a directory, so the "
         "newsgroup directory is empty"},
-       screen_rows(read_test_file("golden/screen_two_postings.txt")),
+       golden_screen("screen_two_postings.txt"),
        "",
        empty_directory,
        exit_completed},
@@ -332,7 +332,7 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        },
        {"tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2): it is longer than 2 GiB, so "
         "the newsgroup directory is empty"},
-       screen_rows(read_test_file("golden/screen_two_postings.txt")),
+       golden_screen("screen_two_postings.txt"),
        "",
        empty_directory,
        exit_completed},
@@ -344,7 +344,7 @@ TEST(Diagnostics, WarningsForRunsThatCompleteButProbablyNotAsMeant) {
        },
        {"tervalis: warning: gateway database \"" + std::string(75, 'D') +
         ".DBF\" (configuration line 2): its name has more than 78 characters, so the newsgroup directory is empty"},
-       screen_rows(read_test_file("golden/screen_two_postings.txt")),
+       golden_screen("screen_two_postings.txt"),
        "",
        empty_directory,
        exit_completed},
@@ -367,7 +367,7 @@ TEST(Diagnostics, AnUnreadableDatabaseIsNamedWithItsReason) {
             "tervalis: warning: gateway database \"UUPCB.DBF\" (configuration line 2): Permission denied, so the "
             "newsgroup directory is empty\n");
   EXPECT_EQ(result.exit_status, exit_completed);
-  EXPECT_EQ(run.report(), golden_report("empty_directory_and_two_postings.txt"));
+  expect_report(run.report(), golden_report("empty_directory_and_two_postings.txt"));
 }
 
 TEST(Diagnostics, ACompleteRunWithoutSurprisesSaysNothing) {

@@ -44,7 +44,7 @@ TEST(EndToEnd, ListsTheLastEntriesOfTheNetFile) {
     run.write_standard_post_log();
     const run_result result = run.run();
     EXPECT_EQ(result.exit_status, exit_completed) << result.output << result.errors;
-    EXPECT_EQ(run.report(), golden_report(c.golden));
+    expect_report(run.report(), golden_report(c.golden));
     EXPECT_EQ(run.error_log(), "");
   }
 }
@@ -55,7 +55,7 @@ TEST(EndToEnd, OpeningScreenAndMessagesAfterTheMailRunSection) {
   run.write_standard_post_log();
   const run_result result = run.run();
   ASSERT_EQ(result.exit_status, exit_completed);
-  EXPECT_EQ(screen_rows(result.output), screen_rows(read_test_file("golden/screen_twelve_of_twenty.txt")));
+  expect_screen(result.output, golden_screen("screen_twelve_of_twenty.txt"));
 }
 
 // The five summary values as the report shows them, in order.
@@ -195,6 +195,9 @@ TEST(EndToEnd, PostLogOfSixLinesGainsOneEmptyLine) {
       {"six lines", crlf_lines({"1", "2", "3", "4", "5", "6"}), crlf_lines({"1", "2", "3", "4", "5", "6", ""})},
       {"six lines, the last without line end", "1\r\n2\r\n3\r\n4\r\n5\r\n6", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"},
       {"seven lines", crlf_lines({"1", "2", "3", "4", "5", "6", "7"}), crlf_lines({"1", "2", "3", "4", "5", "6", "7"})},
+      // Seven lines decide it: a line past them too long to read is not read.
+      {"seven lines, then one too long", crlf_lines({"1", "2", "3", "4", "5", "6", "7", std::string(40000, 'x')}),
+       crlf_lines({"1", "2", "3", "4", "5", "6", "7", std::string(40000, 'x')})},
       {"empty", "", ""},
   };
   for (const post_log_case& c : cases) {
@@ -232,7 +235,7 @@ TEST(EndToEnd, ArgumentIsTakenUpperCased) {
   run.write_net(fixture_lines("net_20.txt"));
   run.write_standard_post_log();
   EXPECT_EQ(run.run({"tervalis.cfg"}).exit_status, exit_completed);
-  EXPECT_EQ(run.report(), golden_report("twelve_of_twenty.txt"));
+  expect_report(run.report(), golden_report("twelve_of_twenty.txt"));
 }
 
 TEST(EndToEnd, SecondRunReplacesTheReport) {
@@ -242,7 +245,7 @@ TEST(EndToEnd, SecondRunReplacesTheReport) {
   write_file(run.file("Tervalis.PCB"), std::string(20000, 'x'));
   ASSERT_EQ(run.run().exit_status, exit_completed);
   ASSERT_EQ(run.run().exit_status, exit_completed);
-  EXPECT_EQ(run.report(), golden_report("twelve_of_twenty.txt"));
+  expect_report(run.report(), golden_report("twelve_of_twenty.txt"));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(Failures, ErrorInsideTheTrapShowsTheStandardTextAndEndsTheRun) {
   run.write_standard_post_log();
   const run_result after_the_panels = run.run();
   EXPECT_EQ(after_the_panels.exit_status, exit_failed);
-  std::vector<std::string> expected = screen_rows(read_test_file("golden/screen_twelve_of_twenty.txt"));
+  std::vector<std::string> expected = golden_screen("screen_twelve_of_twenty.txt");
   for (int row : {3, 4, 5, 9}) expected[row - 1] = expected[7];  // before the messages: empty panel rows
   expected[9] = expected[7];
   expected[14] = "Path/File access error" + std::string(56, ' ') + "│";

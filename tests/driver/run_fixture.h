@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "cp437/cp437.h"
 #include "report/layout.h"
+#include "support/golden_files.h"
 #include "support/input_builders.h"
 #include "support/test_support.h"
 
@@ -39,8 +41,56 @@ inline std::string read_test_file(const std::string& relative) {
   return read_file(source_directory() + "/tests/driver/" + relative);
 }
 
+// The program's bytes as a readable text file: as_report_bytes backwards.
+inline std::string as_readable_text(const std::string& bytes) {
+  std::string readable;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    readable += cp437_to_utf8(std::string_view(bytes).substr(start, end - start)) + "\n";
+    start = end + 2;
+  }
+  return readable;
+}
+
+// The golden files read so far, by what the tests compare: the bytes of a
+// report, the rows of a screen. A table of cases holds the expected value
+// alone; this finds the file it came from, to write it back when the golden
+// files are updated (support/golden_files.h).
+inline std::map<std::string, std::string>& golden_reports_read() {
+  static std::map<std::string, std::string> read;
+  return read;
+}
+inline std::map<std::vector<std::string>, std::string>& golden_screens_read() {
+  static std::map<std::vector<std::string>, std::string> read;
+  return read;
+}
+
 // A golden report kept readable under tests/driver/golden/.
-inline std::string golden_report(const std::string& name) { return as_report_bytes(read_test_file("golden/" + name)); }
+inline std::string golden_report(const std::string& name) {
+  std::string bytes = as_report_bytes(read_test_file("golden/" + name));
+  golden_reports_read().emplace(bytes, name);
+  return bytes;
+}
+
+// The final screen of golden file `name`, as screen_rows gives it.
+inline std::vector<std::string> golden_screen(const std::string& name);
+
+// Expects `report` (the program's bytes) to be `expected`; when `expected`
+// is a golden report and the golden files are being updated, writes the
+// report there instead.
+inline void expect_report(const std::string& report, const std::string& expected) {
+  if (const auto golden = golden_reports_read().find(expected);
+      golden != golden_reports_read().end() && updating_golden_files()) {
+    write_file(golden_path("driver", golden->second), as_readable_text(report));
+    return;
+  }
+  EXPECT_EQ(report, expected);
+}
+
+// Expects the screen printed on `output` to be `expected` (rows as
+// screen_rows gives them); a golden screen is updated as expect_report does.
+inline void expect_screen(const std::string& output, const std::vector<std::string>& expected);
 
 // The first `count` lines of a golden report, in the program's bytes.
 inline std::string golden_lines(const std::string& name, std::size_t count) {
@@ -73,6 +123,21 @@ inline std::vector<std::string> screen_rows(const std::string& output) {
   std::istringstream text(output);
   for (std::string row; std::getline(text, row);) rows.push_back(row);
   return rows;
+}
+
+inline std::vector<std::string> golden_screen(const std::string& name) {
+  std::vector<std::string> rows = screen_rows(read_test_file("golden/" + name));
+  golden_screens_read().emplace(rows, name);
+  return rows;
+}
+
+inline void expect_screen(const std::string& output, const std::vector<std::string>& expected) {
+  if (const auto golden = golden_screens_read().find(expected);
+      golden != golden_screens_read().end() && updating_golden_files()) {
+    write_file(golden_path("driver", golden->second), output);
+    return;
+  }
+  EXPECT_EQ(screen_rows(output), expected);
 }
 
 inline const std::vector<std::string> standard_post_log = {

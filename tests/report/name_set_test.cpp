@@ -34,5 +34,28 @@ TEST(NameSet, HoldsExactlyTheNamesInserted) {
   EXPECT_FALSE(names.contains("COMP.LANG.1"));
 }
 
+TEST(NameSet, UpperCasedNamesAreFoundAsWritten) {
+  name_set names;
+  // Sized from a file of names with line ends: the table takes its size
+  // once the first names tell their length, and grows when that was short.
+  names.reserve(64);
+  std::vector<std::string> inserted;
+  for (int number = 0; number < 20000; ++number) inserted.push_back("Comp.Lang." + std::to_string(number));
+  inserted.push_back("");
+  inserted.push_back(std::string(300, 'q'));  // longer than a one-byte length
+  inserted.push_back("\x8Erger z{@`");        // only a-z fold; code page 437 letters and neighbours do not
+  for (const std::string& name : inserted) names.insert_upper_cased(name);
+  for (const std::string& name : inserted) {
+    EXPECT_TRUE(names.contains_upper_cased(name)) << name;
+    std::string upper;
+    for (const char byte : name) upper.push_back(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte);
+    EXPECT_TRUE(names.contains_upper_cased(upper)) << name;
+    EXPECT_TRUE(names.contains(upper)) << name << ": held upper-cased";
+  }
+  const std::string absent[] = {"COMP.LANG.",    "COMP.LANG.20000", "COMP.LANG.1 ", std::string(299, 'q'),
+                                "\x84rger z{@`", "\x8ERGER Z[@`",   "\x8ERGER Z{@@"};
+  for (const std::string& name : absent) EXPECT_FALSE(names.contains_upper_cased(name)) << name;
+}
+
 }  // namespace
 }  // namespace tervalis

@@ -3,6 +3,7 @@
 // read back with capture-pane -e).
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "screen/text_screen.h"
 #include "support/test_support.h"
 #include "support/tmux_terminal.h"
+#include "view/chart_fixture.h"
 #include "view/display_file.h"
 #include "view/renderers.h"
 #include "view/report_fixture.h"
@@ -93,6 +95,26 @@ std::string find_image_magick() {
   return version.exit_status == 0 && version.output.find("ImageMagick") != std::string::npos ? convert : "";
 }
 
+// Headless Chromium (under timeout, with a generous bound) loading `page`,
+// a fresh profile in `folder`; `options` go before the page.
+std::vector<std::string> chromium_command(const std::string& chromium, const temporary_folder& folder,
+                                          const std::vector<std::string>& options, const std::string& page) {
+  std::vector<std::string> arguments = {"120",
+                                        chromium,
+                                        "--headless",
+                                        "--disable-gpu",
+                                        "--no-first-run",
+                                        "--disable-background-networking",
+                                        "--disable-component-update",
+                                        "--disable-sync",
+                                        "--user-data-dir=" + folder.file("profile")};
+  // Chromium's sandbox refuses to start as root.
+  if (::geteuid() == 0) arguments.push_back("--no-sandbox");
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back("file://" + page);
+  return arguments;
+}
+
 TEST(AsCallersSeeIt, HtmlPageInHeadlessChromiumShowsThePalette) {
   const std::string chromium = find_program("chromium");
   const std::string convert = find_image_magick();
@@ -107,22 +129,10 @@ TEST(AsCallersSeeIt, HtmlPageInHeadlessChromiumShowsThePalette) {
   write_file(folder.file("report.html"), html.output);
 
   const std::string png = folder.file("report.png");
-  std::vector<std::string> arguments = {"120",
-                                        chromium,
-                                        "--headless",
-                                        "--disable-gpu",
-                                        "--no-first-run",
-                                        "--disable-background-networking",
-                                        "--disable-component-update",
-                                        "--disable-sync",
-                                        "--user-data-dir=" + folder.file("profile"),
-                                        "--hide-scrollbars",
-                                        "--force-device-scale-factor=1",
-                                        "--window-size=820,760",
-                                        "--screenshot=" + png};
-  // Chromium's sandbox refuses to start as root.
-  if (::geteuid() == 0) arguments.push_back("--no-sandbox");
-  arguments.push_back("file://" + folder.file("report.html"));
+  const std::vector<std::string> arguments = chromium_command(
+      chromium, folder,
+      {"--hide-scrollbars", "--force-device-scale-factor=1", "--window-size=820,760", "--screenshot=" + png},
+      folder.file("report.html"));
   const run_result browser = run_program(timeout, arguments, folder.path());
   ASSERT_EQ(browser.exit_status, 0) << browser.errors;
   ASSERT_TRUE(tervalis::testing::file_exists(png)) << browser.errors;
@@ -150,6 +160,107 @@ TEST(AsCallersSeeIt, HtmlPageInHeadlessChromiumShowsThePalette) {
   EXPECT_GT(count_of(row, "#FFFF55"), 20);
   EXPECT_EQ(count_of(row, "#00AAAA"), 0);
 }
+
+// --- the chart page in Chromium ------------------------------------------------
+
+// Added by the test alone (the page has no script): the rendered height of
+// every bar, "chart:h,h,...;chart:..." in a <pre id="measured">.
+constexpr const char* measuring_script =
+    "<script>document.body.insertAdjacentHTML('beforeend','<pre id=\"measured\">'+"
+    "[...document.querySelectorAll('svg.chart')].map(s=>s.id+':'+[...s.querySelectorAll('rect.bar')]"
+    ".map(r=>r.getBoundingClientRect().height.toFixed(3)).join(',')).join(';')+'</pre>');</script>\n";
+
+// Chart id -> bar heights, from the measured <pre>.
+std::map<std::string, std::vector<double>> measured_heights(const std::string& dom) {
+  std::map<std::string, std::vector<double>> charts;
+  // The last one: the script that writes it holds the same text.
+  const std::string opening = "<pre id=\"measured\">";
+  const std::size_t start = dom.rfind(opening);
+  if (start == std::string::npos) return charts;
+  const std::size_t from = start + opening.size();
+  std::istringstream list(dom.substr(from, dom.find("</pre>", from) - from));
+  std::string chart;
+  while (std::getline(list, chart, ';')) {
+    const std::size_t colon = chart.find(':');
+    std::vector<double>& heights = charts[chart.substr(0, colon)];
+    std::istringstream values(chart.substr(colon + 1));
+    std::string value;
+    while (std::getline(values, value, ',')) heights.push_back(std::stod(value));
+  }
+  return charts;
+}
+
+// What the JSON's runs make of each chart, worked out here: one bar a run
+// up to 120 runs, else each bar as many whole dates as keep them within 120.
+std::map<std::string, std::vector<double>> expected_heights(const std::vector<testing::fixture_mail_run>& runs,
+                                                            std::size_t runs_a_day) {
+  std::vector<std::vector<const testing::fixture_mail_run*>> bars;
+  const std::size_t days = (runs.size() + runs_a_day - 1) / runs_a_day;
+  const std::size_t per_bar = runs.size() <= 120 ? 1 : ((days + 119) / 120) * runs_a_day;
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    if (index % per_bar == 0) bars.emplace_back();
+    bars.back().push_back(&runs[index]);
+  }
+  std::map<std::string, std::vector<double>> figures;
+  for (const auto& bar : bars) {
+    double sent = 0, received = 0, rate = 0;
+    for (const auto* run : bar) {
+      sent += static_cast<double>(run->packets_sent);
+      received += static_cast<double>(run->packets_received);
+      rate = std::max(rate, static_cast<double>(run->rate));
+    }
+    figures["packets-sent"].push_back(sent);
+    figures["packets-received"].push_back(received);
+    figures["transfer-rate"].push_back(rate);
+  }
+  for (auto& [chart, values] : figures) {
+    const double greatest = *std::max_element(values.begin(), values.end());
+    for (double& value : values) value = greatest > 0 ? value / greatest * 180 : 0;
+  }
+  return figures;
+}
+
+void expect_chart_bars_as_in_the_json(std::size_t run_count, std::size_t runs_a_day) {
+  const std::string chromium = find_program("chromium");
+  const std::string timeout = find_program("timeout");
+  if (chromium.empty() || timeout.empty()) GTEST_SKIP() << "needs chromium and timeout";
+  temporary_folder folder;
+  const auto runs = testing::fixture_runs(run_count, runs_a_day);
+  write_file(folder.file("Tervalis.PCB"), testing::small_report());
+  write_file(folder.file("run.json"), testing::run_json(runs));
+  const run_result html = run_program(viewer, {"--html", "--chart", "run.json", "Tervalis.PCB"}, folder.path());
+  ASSERT_EQ(html.exit_status, 0) << html.errors;
+  ASSERT_EQ(html.output.find("<script"), std::string::npos);
+  std::string page = html.output;
+  page.insert(page.rfind("</body>"), measuring_script);
+  write_file(folder.file("measured.html"), page);
+
+  const run_result browser =
+      run_program(timeout,
+                  chromium_command(chromium, folder, {"--enable-logging=stderr", "--v=0", "--dump-dom"},
+                                   folder.file("measured.html")),
+                  folder.path());
+  ASSERT_EQ(browser.exit_status, 0) << browser.errors;
+  // Chromium logs what the page writes to its console, errors included.
+  EXPECT_EQ(browser.errors.find(":CONSOLE"), std::string::npos) << browser.errors;
+  const auto measured = measured_heights(browser.output);
+  const auto expected = expected_heights(runs, runs_a_day);
+  ASSERT_EQ(measured.size(), 3U) << browser.output.substr(0, 2000);
+  for (const auto& [chart, heights] : expected) {
+    SCOPED_TRACE(chart);
+    const auto found = measured.find(chart);
+    ASSERT_NE(found, measured.end());
+    ASSERT_EQ(found->second.size(), heights.size());
+    EXPECT_LE(heights.size(), 120U);
+    for (std::size_t bar = 0; bar < heights.size(); ++bar) {
+      EXPECT_NEAR(found->second[bar], heights[bar], 0.01) << "bar " << bar;
+    }
+  }
+}
+
+TEST(AsCallersSeeIt, ChartOfTwelveRunsInChromiumHasABarForEachRun) { expect_chart_bars_as_in_the_json(12, 2); }
+
+TEST(AsCallersSeeIt, ChartOfTheMostRunsInChromiumGroupsThemByDate) { expect_chart_bars_as_in_the_json(32767, 6); }
 
 // --- tmux --------------------------------------------------------------------
 

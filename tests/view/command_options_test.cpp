@@ -24,7 +24,8 @@ TEST(ReadCommandOptions, AcceptsFormsIceAndOneFile) {
       {{"r", "--text"}, output_form::text, false, "r", true},
       {{"--ice", "--html", "-"}, output_form::html, true, "-", true},
       {{"--", "--html"}, output_form::automatic, false, "--html", true},
-      {{"--html", "--html", "r"}, output_form::html, false, "r", true},
+      {{"--html", "--html", "r"}, output_form::html, false, "r", false},
+      {{"--html", "--chart", "run.json", "--page-title", "T", "r"}, output_form::html, false, "r", true},
       {{"--check", "r"}, output_form::check, false, "r", true},
       {{"--info", "r"}, output_form::info, false, "r", true},
       {{"--to", "pipe", "r"}, output_form::converted, false, "r", true},
@@ -91,6 +92,20 @@ TEST(ReadCommandOptions, NamesTheFirstProblemInOneLine) {
       {{"--to", "ansi", "-o"}, "option -o needs a value"},
       {{"--to", "ansi", "-o", "", "r"}, "-o needs a file name"},
       {{"--unknown\x1b[1m", "r"}, "unknown option '--unknown\\033[1m'"},
+      // A second mention would silently win over the first.
+      {{"--to", "ansi", "--to", "pcb", "r"}, "--to given more than once"},
+      {{"--to=ansi", "--to=ansi", "r"}, "--to given more than once"},
+      {{"--html", "--html", "r"}, "--html given more than once"},
+      {{"--text", "r", "--text"}, "--text given more than once"},
+      {{"--png", "a.png", "--png=b.png", "r"}, "--png given more than once"},
+      {{"--html", "-o", "a", "--output=b", "r"}, "-o given more than once"},
+      {{"--color", "--color=never", "r"}, "--color given more than once"},
+      {{"--html", "--chart", "a.json", "--chart", "b.json", "r"}, "--chart given more than once"},
+      {{"--html", "--page-title", "a", "--page-title", "b", "r"}, "--page-title given more than once"},
+      {{"--html", "--to", "pcb", "r"}, "--html, --text, --to, --png, --check and --info exclude each other"},
+      {{"--chart", "run.json", "r"}, "--chart and --page-title are for --html"},
+      {{"--to", "pcb", "--page-title", "T", "r"}, "--chart and --page-title are for --html"},
+      {{"--html", "--chart", "", "r"}, "--chart needs a file name"},
   };
   for (const problem_case& example : cases) {
     EXPECT_EQ(read_command_options(example.arguments).problem, example.problem)

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/golden_files.h"
 #include "view/command_options.h"
 #include "view/conversion_fixture.h"
-#include "view/golden_files.h"
 
 namespace tervalis::view {
 namespace {
@@ -28,7 +28,7 @@ TEST(ConvertDisplayFile, EveryFormatOfTheFixtureMatchesItsGoldenFile) {
   for (const golden_case& example : cases) {
     const auto format = conversion_format_named(example.format);
     ASSERT_TRUE(format) << example.format;
-    testing::expect_golden(example.golden, convert_display_file(fixture, *format));
+    tervalis::testing::expect_golden("view", example.golden, convert_display_file(fixture, *format));
   }
   EXPECT_FALSE(conversion_format_named("ANSI"));
   EXPECT_FALSE(conversion_format_named(""));

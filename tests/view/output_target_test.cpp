@@ -25,11 +25,12 @@ namespace {
 
 using tervalis::testing::read_file;
 using tervalis::testing::run_program;
+using tervalis::testing::started_program;
 using tervalis::testing::run_result;
 using tervalis::testing::temporary_folder;
 using tervalis::testing::write_file;
 
-const std::string viewer = TERVALIS_VIEW_BINARY;
+const std::string viewer = started_program(TERVALIS_VIEW_BINARY);
 const std::string converted = "a\r\n";  // --to text of the report below
 
 struct stat status_of(const std::string& path) {

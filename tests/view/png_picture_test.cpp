@@ -24,6 +24,7 @@
 #include <png.h>
 #endif
 
+#include "support/golden_files.h"
 #include "support/test_support.h"
 #include "view/display_file.h"
 #include "view/sauce_record.h"
@@ -146,6 +147,12 @@ TEST(PngPicture, ExampleReportMatchesTheReviewedPicture) {
     }
   }
   const bool same = same_size && different == 0;
+  if (!same && tervalis::testing::updating_golden_files()) {
+    // Only when the pixels differ: another zlib's bytes for the same picture
+    // are no change.
+    write_file(reference_file, read_file(folder.file("report.png")));
+    return;
+  }
   if (!same) {
     // Kept beside the test program for a look.
     std::filesystem::copy_file(folder.file("report.png"), "example-report.actual.png",

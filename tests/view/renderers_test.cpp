@@ -5,17 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "view/golden_files.h"
+#include "support/golden_files.h"
 #include "view/report_fixture.h"
 
 namespace tervalis::view {
 namespace {
 
-using testing::expect_golden;
-
 TEST(RenderHtmlPage, SmallReportMatchesTheGoldenPage) {
   const display_document report = parse_display_file(testing::small_report());
-  expect_golden("small_report.html", render_html_page(report, "Tervalis.PCB", false));
+  tervalis::testing::expect_golden("view", "small_report.html", render_html_page(report, "Tervalis.PCB", false));
 }
 
 TEST(RenderHtmlPage, EscapesMarkupInTextAndTitle) {

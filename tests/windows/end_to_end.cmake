@@ -40,7 +40,7 @@ run_in("${WORK}/example" status ${TERVALIS} tervalis.cfg)
 if(NOT status EQUAL 0)
   message(SEND_ERROR "the example run ended with ${status}")
 endif()
-expect_same("the example's report" "${WORK}/example/Tervalis.PCB" "${golden}/example.pcb")
+expect_same("the example's report" "${WORK}/example/Tervalis.PCB" "${golden}/example-report.pcb")
 expect_same("the example's final screen" "${WORK}/example/screen.txt" "${golden}/example-screen.txt")
 expect_same("the example's post log" "${WORK}/example/POSTLOG" "${SOURCE}/examples/POSTLOG")
 

@@ -78,8 +78,8 @@ void raise_system_error(int number, int error_code) {
 
 int errno_for_windows_error(unsigned long code) {
   switch (code) {
-    case 2:    // ERROR_FILE_NOT_FOUND
-    case 18:   // ERROR_NO_MORE_FILES
+    case 2:   // ERROR_FILE_NOT_FOUND
+    case 18:  // ERROR_NO_MORE_FILES
       return ENOENT;
     case 3:    // ERROR_PATH_NOT_FOUND
     case 53:   // ERROR_BAD_NETPATH
@@ -112,9 +112,9 @@ int errno_for_windows_error(unsigned long code) {
       return out_of_paper_errno;
     case 29:  // ERROR_WRITE_FAULT
       return write_fault_errno;
-    case 32:   // ERROR_SHARING_VIOLATION
-    case 33:   // ERROR_LOCK_VIOLATION
-    case 36:   // ERROR_SHARING_BUFFER_EXCEEDED
+    case 32:  // ERROR_SHARING_VIOLATION
+    case 33:  // ERROR_LOCK_VIOLATION
+    case 36:  // ERROR_SHARING_BUFFER_EXCEEDED
       return EBUSY;
     case 39:   // ERROR_HANDLE_DISK_FULL
     case 112:  // ERROR_DISK_FULL

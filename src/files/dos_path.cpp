@@ -59,8 +59,7 @@ bool entry_exists(const std::string& path) {
 // of a-z; the first in byte order when several are, so that the choice does
 // not depend on the order the file system lists them in.
 std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view component) {
-  system_calls::directory_listing* listing =
-      system_calls::open_directory(directory.empty() ? "." : directory.c_str());
+  system_calls::directory_listing* listing = system_calls::open_directory(directory.empty() ? "." : directory.c_str());
   if (listing == nullptr) return std::nullopt;
   std::optional<std::string> found;
   for (std::string name; system_calls::read_directory(listing, name);) {

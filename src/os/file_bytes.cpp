@@ -27,7 +27,8 @@ bool wait_for_shared_lock(int descriptor, const read_lock_wait& wait) {
   // Short pauses first: the run is often about to end.
   std::chrono::milliseconds pause(2);
   for (bool told = false;; told = true) {
-    if (system_calls::try_lock_file(descriptor, system_calls::lock_kind::shared) == 0 || errno != EWOULDBLOCK) return true;
+    if (system_calls::try_lock_file(descriptor, system_calls::lock_kind::shared) == 0 || errno != EWOULDBLOCK)
+      return true;
     if (!told && wait.told_held) wait.told_held(descriptor);
     if (wait.now() >= deadline) {
       errno = EWOULDBLOCK;
@@ -68,7 +69,8 @@ bool read_whole_file(const std::string& name, std::string& bytes, const read_loc
 bool write_all(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
 #if defined(_WIN32)
-    const int written = ::_write(descriptor, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30)));
+    const int written =
+        ::_write(descriptor, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30)));
 #else
     const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
 #endif

@@ -30,7 +30,7 @@ struct file_facts {
   timespec status_changed{};
   bool is_directory = false;
   bool is_regular_file = false;
-  bool is_character_device = false;  // a terminal, a console, /dev/null
+  bool is_character_device = false;    // a terminal, a console, /dev/null
   std::uint64_t character_device = 0;  // which one, when it is one
   bool is_fifo = false;
   bool is_socket = false;

@@ -1,6 +1,6 @@
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,8 +38,11 @@ HANDLE handle_of(int descriptor) { return reinterpret_cast<HANDLE>(::_get_osfhan
 // made absolute and given the \\?\ prefix that lifts the limit.
 std::wstring windows_name(const char* path) {
   const std::string utf8 = cp437_to_utf8(path);
-  std::wstring wide(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0)), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), static_cast<int>(wide.size()));
+  std::wstring wide(static_cast<std::size_t>(
+                        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0)),
+                    L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        static_cast<int>(wide.size()));
   if (wide.size() < MAX_PATH - 12) return wide;
   const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return wide;
@@ -54,7 +57,8 @@ std::wstring windows_name(const char* path) {
 // takes it: code page 437 bytes.
 std::string dos_name(const wchar_t* name) {
   const int length = static_cast<int>(std::wcslen(name));
-  std::string utf8(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, name, length, nullptr, 0, nullptr, nullptr)), '\0');
+  std::string utf8(
+      static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, name, length, nullptr, 0, nullptr, nullptr)), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, name, length, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
   return utf8_to_cp437(utf8);
 }
@@ -318,8 +322,7 @@ int try_lock_file(int descriptor, lock_kind kind) {
   OVERLAPPED far_beyond_the_end{};
   far_beyond_the_end.Offset = 0xFFFFFFFEu;
   far_beyond_the_end.OffsetHigh = 0x7FFFFFFFu;
-  if (::LockFileEx(handle_of(descriptor), exclusive | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                   &far_beyond_the_end))
+  if (::LockFileEx(handle_of(descriptor), exclusive | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far_beyond_the_end))
     return 0;
   if (::GetLastError() == ERROR_LOCK_VIOLATION || ::GetLastError() == ERROR_IO_PENDING) {
     errno = EWOULDBLOCK;
@@ -416,8 +419,7 @@ int sync_file(int descriptor) {
 
 int rename_file(const char* from, const char* to) {
   if (fault_now()) return -1;
-  return ::MoveFileExW(windows_name(from).c_str(), windows_name(to).c_str(), MOVEFILE_REPLACE_EXISTING) ? 0
-                                                                                                       : failed();
+  return ::MoveFileExW(windows_name(from).c_str(), windows_name(to).c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : failed();
 }
 
 int remove_file(const char* path) {

@@ -74,8 +74,10 @@ install(CODE [[
   set(TERVALIS_DOCUMENTS_FOLDER "${CMAKE_INSTALL_PREFIX}/${tervalis_docdir}")
   set(TERVALIS_EXAMPLES_FOLDER "${TERVALIS_DOCUMENTS_FOLDER}/examples")
   set(TERVALIS_UNITS_FOLDER "${CMAKE_INSTALL_PREFIX}/lib/systemd/system")
+  set(TERVALIS_INSTALLED_PUBLISHER "${CMAKE_INSTALL_PREFIX}/lib/tervalis/tervalis-publish")
   configure_file("${tervalis_source_dir}/man/tervalis.1.in" "${tervalis_binary_dir}/man/tervalis.1" @ONLY)
   set(TERVALIS_INSTALLED_PROGRAM "${CMAKE_INSTALL_PREFIX}/${tervalis_bindir}/tervalis")
+  set(TERVALIS_INSTALLED_VIEWER "${CMAKE_INSTALL_PREFIX}/${tervalis_bindir}/tervalis-view")
   configure_file("${tervalis_source_dir}/packaging/systemd/tervalis@.service.in"
                  "${tervalis_binary_dir}/systemd/tervalis@.service" @ONLY)
   file(MAKE_DIRECTORY "${tervalis_binary_dir}/compressed")
@@ -97,6 +99,8 @@ install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         PATTERN "Tervalis.PCB" EXCLUDE
         PATTERN "Tervalis.err" EXCLUDE)
 
+# What the service runs after a completed run to publish the report.
+install(PROGRAMS packaging/systemd/tervalis-publish DESTINATION lib/tervalis)
 # The systemd units, installed but not enabled.
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/systemd/tervalis@.service
               packaging/systemd/tervalis@.path packaging/systemd/tervalis@.timer

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -72,6 +73,9 @@ class configuration_check {
   void check_the_run();
   std::string nine_lines() const;
   bool failed() const { return failed_; }
+  // How the lines of the file on configuration line `line` end, as far as
+  // the check read it: Linux line ends once a warning said so.
+  std::string line_ends(int line) const;
 
  private:
   const configuration& config() const { return context_.config; }
@@ -308,6 +312,17 @@ void configuration_check::check_the_run() {
   if (choice == "Y" || choice == "N") check_postings();
 }
 
+std::string configuration_check::line_ends(int line) const {
+  const std::string named = "(configuration line " + std::to_string(line);
+  for (const std::string& told : context_.messages.lines()) {
+    const std::size_t at = told.find(named);
+    if (at == std::string::npos || told.find("Linux line ends") == std::string::npos) continue;
+    const char after = told[at + named.size()];
+    if (after == ')' || after == ',') return "Linux line ends, so it reads as one line";
+  }
+  return "DOS line ends";
+}
+
 std::string configuration_check::nine_lines() const {
   const auto shown = [this](int line, std::string_view role, const std::string& facts) {
     return "line " + std::to_string(line) + ", " + std::string(role) + " " + quoted_name(config().lines[line - 1]) +
@@ -324,8 +339,9 @@ std::string configuration_check::nine_lines() const {
   const std::string& choice = config().newsgroup_choice();
   const bool postings = choice == "Y" || choice == "N";
   std::string out;
-  out +=
-      shown(1, "NET file", file_facts_text(config().net_file(), net_lines ? counted(*net_lines, "line", "lines") : ""));
+  out += shown(1, "NET file",
+               file_facts_text(config().net_file(),
+                               net_lines ? counted(*net_lines, "line", "lines") + ", " + line_ends(1) : ""));
   std::string database = database_records ? counted(*database_records, "record", "records") : database_failure;
   if (choice != "Y") database += database.empty() ? "not read: line 8 is not Y" : "; not read: line 8 is not Y";
   out += shown(2, "gateway database", file_facts_text(config().gateway_database(), database));
@@ -361,17 +377,18 @@ std::string configuration_check::nine_lines() const {
     const std::int64_t data = *post_log_lines - post_log_header_lines;
     post_log_facts = counted(*post_log_lines, "line", "lines");
     if (data >= 0) post_log_facts += " (" + counted(data, "newsgroup line", "newsgroup lines") + " after the header)";
+    post_log_facts += ", " + line_ends(9);
   }
   out += shown(9, "post log", file_facts_text(config().post_log(), post_log_facts));
   return out;
 }
 
-// The folder a file is (or will be) in, absolute.
+// The folder a file is (or will be) in, absolute and without "." or ".."
+// parts (systemd takes no other form).
 std::string folder_of(const std::string& path, const std::string& here) {
-  const std::string absolute = absolute_path(path, here);
-  const std::size_t slash = absolute.find_last_of('/');
-  if (slash == std::string::npos) return here;
-  return slash == 0 ? "/" : absolute.substr(0, slash);
+  std::string folder = std::filesystem::path(absolute_path(path, here)).parent_path().lexically_normal().string();
+  if (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+  return folder.empty() ? here : folder;
 }
 
 int print_paths(run_context& context, const check_request& request) {

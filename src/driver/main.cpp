@@ -2,6 +2,8 @@
 // the signal watch, and runs; the exit status tells how the run ended.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,7 @@
 #include "driver/exit_status.h"
 #include "driver/help_text.h"
 #include "driver/run.h"
+#include "driver/run_diagnostics.h"
 #include "driver/run_options.h"
 #include "os/console.h"
 #include "os/interruption.h"
@@ -79,13 +82,39 @@ int main(int argument_count, char** arguments) {
   terminal_renderer renderer(context.display, screen_terminal);
   const interruption_watch watch(blocked, {[&](int signal) {
                                              renderer.suspend();
-                                             write_standard_error(interruption_note(context, signal),
-                                                                  place_standard_error(screen_terminal.live));
+                                             write_standard_error(
+                                                 interruption_note(context, signal),
+                                                 place_standard_error(screen_terminal.live, context.display));
                                            },
                                            [&] { renderer.suspend(); }, [&] { renderer.resume(); }});
+  // A wait for another run is told at once, and only then: below the screen
+  // on its terminal (held still meanwhile, and drawn anew when the wait
+  // ends, as after SIGCONT), as a line elsewhere.
+  bool wait_shown_below_the_screen = false;
+  context.files.tell_lock_waits({[&](int channel, const std::string& name, std::optional<long> holder) {
+                                   standard_error_lines line;
+                                   line.add_diagnostic(waiting_for_another_run(context, channel, name, holder));
+                                   const standard_error_placement placement =
+                                       place_standard_error(screen_terminal.live, context.display);
+                                   if (placement.where == standard_error_placement::kind::below_the_screen) {
+                                     renderer.suspend();
+                                     wait_shown_below_the_screen = true;
+                                   }
+                                   write_standard_error(line, placement);
+                                 },
+                                 [&] {
+                                   if (!wait_shown_below_the_screen) return;
+                                   wait_shown_below_the_screen = false;
+                                   renderer.resume();
+                                 }});
   const int status = execute_run(context, command);
-  renderer.finish();
+  // A screen that could not be written changes neither the report nor the
+  // exit status, but the user is told it was lost.
+  if (const int screen_failure = renderer.finish(); screen_failure != 0) {
+    context.messages.add_warning("standard output: the final screen could not be written: " +
+                                 std::string(std::strerror(screen_failure)));
+  }
   // After the screen's final draw, so that nothing is drawn over them.
-  write_standard_error(context.messages, place_standard_error(screen_terminal.live));
+  write_standard_error(context.messages, place_standard_error(screen_terminal.live, context.display));
   return status;
 }

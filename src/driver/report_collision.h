@@ -20,10 +20,15 @@ struct report_collision {
 };
 
 // The input line 7 names, when it names one: the configuration file (by
-// `configuration_path`), the database, the exclusion file or the post log.
-// The NET file is left to the opening of the report, which finds it open.
-// Reads only the status of the files; a name that cannot be resolved or a
-// file that does not exist collides with nothing. Raises nothing.
+// `configuration_path`), the database, the exclusion file, the post log or
+// the error log Tervalis.err (also by its name, when neither exists yet).
+// Names are also followed through overlay mounts both ways (an upper or
+// lower folder and the mount point, os/overlay_aliases.h), the NET file's
+// among them; the NET file under its own identity is left to the opening
+// of the report, which finds it open.
+// Reads only the status of the files and the mount table; a name that
+// cannot be resolved collides with nothing, nor does a file that does not
+// exist but through the error log's name. Raises nothing.
 std::optional<report_collision> input_the_report_would_overwrite(const configuration& config,
                                                                  const std::string& configuration_path);
 

@@ -1,5 +1,6 @@
 #include "driver/run_diagnostics.h"
 
+#include <chrono>
 #include <string>
 
 #include "driver/run_context.h"
@@ -84,6 +85,23 @@ void tell_failure(run_context& run, int error_number, error_context context) {
 
 void tell_warning(run_context& run, const error_context& file, std::string_view reason) {
   run.messages.add_warning(describe_warning(file, reason, current_directory()));
+}
+
+std::string waiting_for_another_run(const run_context& run, int channel, const std::string& name_as_written,
+                                    std::optional<long> holder) {
+  // Channel 1 holds the configuration file, then the post log; the report
+  // is held by its name (channel 0) or on its own channels.
+  std::string file = "report " + quoted_name(name_as_written);
+  if (channel == configuration_channel && run.channel_one_line == 0) {
+    file = "configuration file " + quoted_name(run.typed_configuration_name);
+  } else if (channel == post_log_count_channel && run.channel_one_line == 9) {
+    file = "post log " + quoted_name(name_as_written);
+  }
+  std::string text = "waiting for another run";
+  if (holder) text += " (process " + std::to_string(*holder) + ")";
+  text += " to finish with " + file;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(run_lock_wait).count();
+  return text + "; giving up after " + std::to_string(seconds) + " seconds";
 }
 
 void tell_line_ends(run_context& run) {

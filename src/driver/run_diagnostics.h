@@ -8,6 +8,8 @@
 #ifndef TERVALIS_DRIVER_RUN_DIAGNOSTICS_H
 #define TERVALIS_DRIVER_RUN_DIAGNOSTICS_H
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "errors/error_context.h"
@@ -33,6 +35,13 @@ void tell_warning(run_context& run, const error_context& file, std::string_view 
 
 // Warns of every file read so far whose lines end with line feeds alone.
 void tell_line_ends(run_context& run);
+
+// What a run says at once when another run holds the file on `channel`
+// (opened as `name_as_written`), with the holding process when known:
+//   waiting for another run (process 1234) to finish with report
+//   "Tervalis.PCB"; giving up after 60 seconds
+std::string waiting_for_another_run(const run_context& run, int channel, const std::string& name_as_written,
+                                    std::optional<long> holder);
 
 }  // namespace tervalis
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "errors/dos_error.h"
@@ -33,7 +34,8 @@ bool is_directory_missing(const std::string& path) {
 // its path is what is not found.
 bool names_missing_directory(const std::string& path) {
   file_facts facts;
-  return !path.empty() && path.back() == '/' && system_calls::link_status(path.c_str(), facts) != 0 && errno == ENOENT;
+  return !path.empty() && path.back() == '/' && system_calls::link_status(path.c_str(), facts) != 0 &&
+         errno == ENOENT;
 }
 
 int open_failure(int error_code, const std::string& path, open_mode mode) {
@@ -44,6 +46,11 @@ int open_failure(int error_code, const std::string& path, open_mode mode) {
 }
 
 bool channel_number_valid(int number) { return number >= first_channel && number <= last_channel; }
+
+// How long opening a FIFO for writing waits for a reader to come: about two
+// seconds.
+constexpr std::chrono::milliseconds fifo_reader_pause(10);
+constexpr int fifo_reader_tries = 200;
 
 }  // namespace
 
@@ -86,6 +93,8 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
   switch (mode) {
     case open_mode::reading:
       break;
+    // A FIFO opened for writing does not wait for a reader: with none,
+    // the open fails at once (ENXIO).
     case open_mode::writing:
       intent = system_calls::open_intent::writing;
       break;
@@ -97,8 +106,21 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
       break;
   }
   int descriptor = system_calls::open_file(posix_path.c_str(), intent);
+  // A FIFO without a reader: a reader that opens it anew after each writer
+  // is given a moment. Counted in tries, not read off a clock, so that a
+  // stopped clock cannot make it wait for ever.
+  for (int tries = 0; descriptor < 0 && errno == ENXIO && mode != open_mode::reading && tries < fifo_reader_tries;
+       ++tries) {
+    std::this_thread::sleep_for(fifo_reader_pause);
+    descriptor = system_calls::open_file(posix_path.c_str(), intent);
+  }
   if (descriptor < 0) {
     const int error_code = errno;
+    file_facts information;
+    if (error_code == ENXIO && system_calls::path_status(posix_path.c_str(), information) == 0 &&
+        information.is_fifo) {
+      raise_error(open_failure(error_code, posix_path, mode), "it is a FIFO, and nothing reads it");
+    }
     raise_system_error(open_failure(error_code, posix_path, mode), error_code);
   }
 
@@ -127,6 +149,11 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
         raise_error(file_already_open, "the same file is open already, as \"" + other->name_as_written + "\"");
       }
       if (other->mode != open_mode::reading) other->read_elsewhere = true;
+    }
+    // Writes to a FIFO or a device wait for room again, as they always did.
+    if (mode != open_mode::reading && !facts->is_regular_file &&
+        system_calls::keep_waiting(descriptor) < 0) {
+      raise_errno(errno);
     }
     if (mode == open_mode::writing) opened->cut_pending = opened->regular_file;
     if (mode == open_mode::appending) position_for_appending(*opened, facts->size);
@@ -302,29 +329,6 @@ void channel_table::put(int number, channel& file, std::string_view bytes) {
 
 void channel_table::write_line(int number, std::string_view text) { write_line(number, std::span(&text, 1)); }
 
-namespace {
-
-// Copies a piece of a row; most are a few bytes, which two overlapping
-// word copies take without a call.
-char* copy_piece(char* to, std::string_view piece) {
-  const std::size_t size = piece.size();
-  const char* from = piece.data();
-  if (size >= 16) {
-    std::memcpy(to, from, size);
-  } else if (size >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else {
-    for (std::size_t at = 0; at < size; ++at) to[at] = from[at];
-  }
-  return to + size;
-}
-
-}  // namespace
-
 void channel_table::write_line(int number, std::span<const std::string_view> pieces) {
   channel& file = open_channel(channels_, number);
   if (file.mode == open_mode::reading) raise_error(bad_file_mode, "the file is open for reading");
@@ -332,8 +336,7 @@ void channel_table::write_line(int number, std::span<const std::string_view> pie
   std::size_t line_size = 2;
   for (const std::string_view piece : pieces) line_size += piece.size();
   if (line_size < file.output.size() - file.output_fill) {
-    char* at = file.output.data() + file.output_fill;
-    for (const std::string_view piece : pieces) at = copy_piece(at, piece);
+    char* at = copy_pieces(pieces, file.output.data() + file.output_fill);
     at[0] = '\r';
     at[1] = '\n';
     file.output_fill += line_size;
@@ -345,12 +348,23 @@ void channel_table::write_line(int number, std::span<const std::string_view> pie
 
 bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }
 
-void channel_table::hold_for_the_run(int number, std::chrono::milliseconds most) {
+lock_wait_notice channel_table::wait_notice(int channel, std::string_view name_as_written) const {
+  lock_wait_notice notice;
+  if (lock_wait_notices_.waiting) {
+    notice.waiting = [this, channel, name = std::string(name_as_written)](std::optional<long> holder) {
+      lock_wait_notices_.waiting(channel, name, holder);
+    };
+  }
+  notice.waited = lock_wait_notices_.waited;
+  return notice;
+}
+
+lock_outcome channel_table::hold_for_the_run(int number, std::chrono::milliseconds most) {
   if (!is_open(number)) raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
   channel& file = *channels_[number];
-  if (!file.regular_file) return;
+  if (!file.regular_file) return lock_outcome::not_taken;
   try {
-    locks_.lock(file.descriptor, most);
+    return locks_.lock(file.descriptor, file.identity, most, wait_notice(number, file.name_as_written));
   } catch (dos_error& failure) {
     fill_in(failure.context(), file, number);
     // Nothing of this run may reach a file another run is writing.
@@ -359,6 +373,32 @@ void channel_table::hold_for_the_run(int number, std::chrono::milliseconds most)
     close(number);
     throw;
   }
+}
+
+std::optional<file_identity> channel_table::hold_until_let_go(int number, std::chrono::milliseconds most) {
+  const lock_outcome outcome = hold_for_the_run(number, most);
+  if (outcome != lock_outcome::taken_at_once && outcome != lock_outcome::taken_after_waiting) return std::nullopt;
+  return channels_[number]->identity;
+}
+
+void channel_table::let_go(const file_identity& identity) { locks_.let_go(identity); }
+
+void channel_table::hold_existing_file_for_the_run(std::string_view path, std::chrono::milliseconds most) {
+  std::string posix_path;
+  if (!try_resolve_dos_path(path, posix_path)) return;
+  // A FIFO opened so does not wait for a writer.
+  const int descriptor = system_calls::open_file(posix_path.c_str(), system_calls::open_intent::reading_without_waiting);
+  if (descriptor < 0) return;
+  try {
+    const std::optional<file_facts> facts = facts_of_descriptor(descriptor);
+    if (facts && facts->is_regular_file) locks_.lock(descriptor, facts->identity, most, wait_notice(0, path));
+  } catch (dos_error& failure) {
+    system_calls::close_file(descriptor);
+    failure.context().name_as_written = std::string(path);
+    failure.context().resolved_path = posix_path;
+    throw;
+  }
+  system_calls::close_file(descriptor);
 }
 
 }  // namespace tervalis

@@ -24,6 +24,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -129,10 +130,36 @@ class channel_table {
 
   // Keeps other runs off the file open on `channel` for as long as this
   // table lives: an exclusive advisory lock (exclusive_lock.h), waited for
-  // at most `most`; only a regular file is locked. 70 when another run still
-  // holds it after `most`; the channel is then closed without any effect
-  // (the pending discarding of an old content is dropped).
-  void hold_for_the_run(int channel, std::chrono::milliseconds most);
+  // at most `most`; only a regular file is locked, and a file this table
+  // holds already is not locked again. 70 when another run still holds it
+  // after `most`; the channel is then closed without any effect (the
+  // pending discarding of an old content is dropped). A wait is told to the
+  // notice given by tell_lock_waits.
+  lock_outcome hold_for_the_run(int channel, std::chrono::milliseconds most);
+
+  // The same lock, held until let_go: the file's identity when this call
+  // took it, nothing when the file was held already or not locked.
+  std::optional<file_identity> hold_until_let_go(int channel, std::chrono::milliseconds most);
+  void let_go(const file_identity& identity);
+
+  // Holds the file the DOS name `path` names for as long as this table
+  // lives, as hold_for_the_run does, when it exists and is a regular file;
+  // it is opened for reading only, without waiting for a FIFO's writer and
+  // without creating anything. A name that cannot be resolved or a file that
+  // cannot be opened is left alone: its opening raises at its own step. 70
+  // (naming the file and the path) when another run still holds it after
+  // `most`.
+  void hold_existing_file_for_the_run(std::string_view path, std::chrono::milliseconds most);
+
+  // What a wait of hold_for_the_run (and of the holds above) is told to:
+  // `waiting` gets the channel (0 for a file held by its name), the name it
+  // was opened or held with and the holding process when known; `waited`
+  // the end of the wait.
+  struct lock_wait_notices {
+    std::function<void(int channel, const std::string& name_as_written, std::optional<long> holder)> waiting;
+    std::function<void()> waited;
+  };
+  void tell_lock_waits(lock_wait_notices notices) { lock_wait_notices_ = std::move(notices); }
 
   bool is_open(int channel) const;
 
@@ -162,7 +189,9 @@ class channel_table {
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::vector<line_end_notice> line_end_notices_;
+  lock_wait_notice wait_notice(int channel, std::string_view name_as_written) const;
   held_locks locks_;
+  lock_wait_notices lock_wait_notices_;
 };
 
 }  // namespace tervalis

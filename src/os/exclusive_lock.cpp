@@ -6,39 +6,65 @@
 #include <thread>
 
 #include "errors/dos_error.h"
+#include "os/lock_holder.h"
 #include "os/system_calls.h"
 
 namespace tervalis {
 
 held_locks::~held_locks() {
-  for (int descriptor : descriptors_) system_calls::close_file(descriptor);
+  for (const held& lock : held_) system_calls::close_file(lock.descriptor);
 }
 
-void held_locks::lock(int descriptor, std::chrono::milliseconds most) {
+lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std::chrono::milliseconds most,
+                              const lock_wait_notice& notice) {
+  for (const held& lock : held_) {
+    if (lock.identity == identity) return lock_outcome::held_already;
+  }
   const int kept = system_calls::duplicate_file(descriptor);
   // Without a second descriptor there is no lock to keep; the run goes on.
-  if (kept < 0) return;
+  if (kept < 0) return lock_outcome::not_taken;
   const auto deadline = std::chrono::steady_clock::now() + most;
   // Short pauses first: the other run is often about to end.
   std::chrono::milliseconds pause(2);
-  for (;;) {
+  bool told = false;
+  // The wait's end is told however the wait ends.
+  const auto tell_the_end = [&] {
+    if (told && notice.waited) notice.waited();
+  };
+  for (bool waited = false;; waited = true) {
     if (system_calls::try_lock_file(kept) == 0) {
-      descriptors_.push_back(kept);
-      return;
+      held_.push_back({identity, kept});
+      tell_the_end();
+      return waited ? lock_outcome::taken_after_waiting : lock_outcome::taken_at_once;
     }
     const bool held_elsewhere = errno == EWOULDBLOCK;
+    if (held_elsewhere && !told && most.count() > 0) {
+      told = true;
+      if (notice.waiting) notice.waiting(process_holding_lock(identity));
+    }
     if (!held_elsewhere || std::chrono::steady_clock::now() >= deadline) {
       system_calls::close_file(kept);
+      tell_the_end();
       if (held_elsewhere) {
         raise_error(permission_denied,
                     "another run still held it after " +
                         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(most).count()) + " seconds");
       }
-      return;
+      return lock_outcome::not_taken;
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
+}
+
+void held_locks::let_go(const file_identity& identity) {
+  const auto lock =
+      std::find_if(held_.begin(), held_.end(), [&](const held& each) { return each.identity == identity; });
+  if (lock == held_.end()) return;
+  // Unlocked first: another descriptor of the same opening may still be open.
+  system_calls::unlock_file(lock->descriptor);
+  system_calls::close_file(lock->descriptor);
+  held_.erase(lock);
 }
 
 }  // namespace tervalis

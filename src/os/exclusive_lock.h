@@ -1,20 +1,44 @@
-// Holding files against other runs for as long as this run lasts.
+// Holding files against other runs.
 //
 // Two runs on the same configuration, or on one report, would interleave
 // their writes. A run therefore takes an exclusive advisory lock (flock) on
 // those files; a second run waits for the first. The lock creates no file
 // and changes none: it lives in the kernel and goes with the process.
 // (channel_table::hold_for_the_run, files/channels.h, takes it for a channel.)
+//
+// The order a run takes them in: the configuration file, then the report
+// when it exists, then the post log for its line count and append only.
+// Every input is looked at after the locks are held.
 #ifndef TERVALIS_OS_EXCLUSIVE_LOCK_H
 #define TERVALIS_OS_EXCLUSIVE_LOCK_H
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <vector>
+
+#include "os/file_identity.h"
 
 namespace tervalis {
 
 // How long a run waits for another run to let go of its files.
 inline constexpr std::chrono::milliseconds run_lock_wait = std::chrono::seconds(60);
+
+// What a wait for another run's lock is told to: `waiting` at once when the
+// file is found held (with the holding process when the system names it),
+// `waited` when the wait ends, either way. Either may be empty.
+struct lock_wait_notice {
+  std::function<void(std::optional<long> holder)> waiting;
+  std::function<void()> waited;
+};
+
+// What taking a lock came to.
+enum class lock_outcome {
+  taken_at_once,
+  taken_after_waiting,
+  held_already,  // this table holds the file already: nothing more taken
+  not_taken,     // a file system that keeps no locks, an I/O error
+};
 
 class held_locks {
  public:
@@ -23,17 +47,28 @@ class held_locks {
   held_locks(const held_locks&) = delete;
   held_locks& operator=(const held_locks&) = delete;
 
-  // Takes an exclusive lock on the open file behind `descriptor`, waiting
-  // at most `most` while another open of the file holds one. A duplicate of
-  // the descriptor is kept, so closing `descriptor` keeps the lock.
+  // Takes an exclusive lock on the open file behind `descriptor`, whose
+  // identity is `identity`, waiting at most `most` while another open of the
+  // file holds one. A duplicate of the descriptor is kept, so closing
+  // `descriptor` keeps the lock. A file held already is not locked again (a
+  // second lock of this process's would wait for its own first).
   // Errors: 70 (as DOS answers for a file locked by another program) when
   // the file is still held after `most`. Any other failure (a file system
   // that keeps no locks, an I/O error) leaves the file unlocked without an
   // error: the run then goes on as it would without the lock.
-  void lock(int descriptor, std::chrono::milliseconds most);
+  // `notice` is told when the lock has to be waited for.
+  lock_outcome lock(int descriptor, const file_identity& identity, std::chrono::milliseconds most,
+                    const lock_wait_notice& notice = {});
+
+  // Lets go of the lock on the file `identity`, if held.
+  void let_go(const file_identity& identity);
 
  private:
-  std::vector<int> descriptors_;
+  struct held {
+    file_identity identity;
+    int descriptor;
+  };
+  std::vector<held> held_;
 };
 
 }  // namespace tervalis

@@ -66,6 +66,48 @@ bool read_whole_file(const std::string& name, std::string& bytes, const read_loc
   return complete;
 }
 
+bool open_in_pieces(const std::string& name, file_in_pieces& file, const read_lock_wait& wait) {
+  file = file_in_pieces{};
+  file.descriptor = system_calls::open_file(name.c_str(), system_calls::open_intent::reading);
+  if (file.descriptor < 0) return false;
+  if (!wait_for_shared_lock(file.descriptor, wait)) {
+    close_in_pieces(file);
+    errno = EWOULDBLOCK;
+    return false;
+  }
+  file_facts status;
+  if (system_calls::descriptor_status(file.descriptor, status) == 0 && status.is_regular_file) {
+    file.seekable = true;
+    file.size = status.size;
+  }
+  return true;
+}
+
+long read_piece(file_in_pieces& file, char* buffer, std::size_t size) {
+  return system_calls::read_file(file.descriptor, buffer, size);
+}
+
+bool read_file_end(const file_in_pieces& file, std::size_t count, std::string& bytes) {
+  const auto wanted = static_cast<long long>(count) < file.size ? static_cast<long long>(count) : file.size;
+  bytes.resize(static_cast<std::size_t>(wanted));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::ptrdiff_t read =
+        system_calls::read_file_at(file.descriptor, bytes.data() + got, bytes.size() - got,
+                                   static_cast<std::int64_t>(file.size - wanted + static_cast<long long>(got)));
+    if (read < 0) return false;
+    if (read == 0) break;  // the file shrank meanwhile
+    got += static_cast<std::size_t>(read);
+  }
+  bytes.resize(got);
+  return true;
+}
+
+void close_in_pieces(file_in_pieces& file) {
+  if (file.descriptor >= 0) system_calls::close_file(file.descriptor);
+  file.descriptor = -1;
+}
+
 bool write_all(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
 #if defined(_WIN32)

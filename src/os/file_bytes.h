@@ -8,6 +8,7 @@
 #define TERVALIS_OS_FILE_BYTES_H
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,29 @@ struct read_lock_wait {
 // open of it still held it after `wait.most` (nothing is read then). A file
 // system that keeps no locks is read without one.
 bool read_whole_file(const std::string& name, std::string& bytes, const read_lock_wait& wait = {});
+
+// A file read from its start to its end in pieces, so that the viewer need
+// not hold it whole.
+struct file_in_pieces {
+  int descriptor = -1;
+  bool seekable = false;  // a regular file: its end can be read first
+  long long size = 0;     // when seekable
+};
+
+// Opens `name` for reading, under a shared lock as read_whole_file takes
+// it, held until close_in_pieces; false (errno set, EWOULDBLOCK as there)
+// when it cannot be.
+bool open_in_pieces(const std::string& name, file_in_pieces& file, const read_lock_wait& wait = {});
+
+// The file's next bytes into `buffer`, as many as `size` at most: the count,
+// 0 at the end, -1 (errno set) when the read fails.
+long read_piece(file_in_pieces& file, char* buffer, std::size_t size);
+
+// The file's last `count` bytes (all of it when it is shorter), read
+// without moving on; false (errno set) when the read fails.
+bool read_file_end(const file_in_pieces& file, std::size_t count, std::string& bytes);
+
+void close_in_pieces(file_in_pieces& file);
 
 // Writes all of `bytes` on `descriptor`, riding out interruptions and a full
 // non-blocking terminal; false when the output is gone or failing.

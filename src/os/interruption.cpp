@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <system_error>
 #include <utility>
 
 namespace tervalis {
@@ -57,9 +58,18 @@ blocked_interruptions::blocked_interruptions() {
 blocked_interruptions::~blocked_interruptions() { ::pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr); }
 
 interruption_watch::interruption_watch(const blocked_interruptions& blocked, interruption_hooks hooks)
-    : watched_(blocked.watched()), hooks_(std::move(hooks)), thread_([this] { watch(); }) {}
+    : watched_(blocked.watched()), hooks_(std::move(hooks)) {
+  try {
+    thread_ = std::thread([this] { watch(); });
+  } catch (const std::system_error&) {
+    // No thread to take them (too little memory for its stack): the
+    // signals act on this thread as they usually do, without the hooks.
+    ::pthread_sigmask(SIG_UNBLOCK, &watched_, nullptr);
+  }
+}
 
 interruption_watch::~interruption_watch() {
+  if (!thread_.joinable()) return;
   stopping_.store(true);
   ::pthread_kill(thread_.native_handle(), wake_signal());
   thread_.join();

@@ -60,7 +60,9 @@ struct interruption_hooks {
 };
 
 // The thread that waits for the signals `blocked` holds back and calls the
-// hooks; it stops when the object goes.
+// hooks; it stops when the object goes. When the thread cannot start (too
+// little memory), the signals are unblocked in the calling thread instead
+// and act as usual, without the hooks; the run goes on.
 class interruption_watch {
  public:
   interruption_watch(const blocked_interruptions& blocked, interruption_hooks hooks);

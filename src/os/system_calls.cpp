@@ -44,11 +44,11 @@ int open_flags(open_intent intent) {
     case open_intent::reading_without_waiting:
       return always | O_RDONLY | O_NONBLOCK;
     case open_intent::writing:
-      return always | O_WRONLY | O_CREAT;
+      return always | O_WRONLY | O_CREAT | O_NONBLOCK;
     case open_intent::writing_in_place:
       return always | O_WRONLY;
     case open_intent::appending:
-      return always | O_RDWR | O_CREAT | O_APPEND;
+      return always | O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK;
     case open_intent::creating_new:
       return always | O_WRONLY | O_CREAT | O_EXCL;
   }
@@ -142,6 +142,11 @@ int try_lock_file(int descriptor, lock_kind kind) {
   if (fault_now()) return -1;
   const int operation = (kind == lock_kind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   return retried_on_interrupt([&] { return ::flock(descriptor, operation); });
+}
+
+int unlock_file(int descriptor) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::flock(descriptor, LOCK_UN); });
 }
 
 int descriptor_status(int descriptor, file_facts& facts) {

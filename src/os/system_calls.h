@@ -43,9 +43,10 @@ namespace tervalis::system_calls {
 enum class open_intent {
   reading,                  // an existing file, read only
   reading_without_waiting,  // the same, but a FIFO without a writer does not hold up the open (see keep_waiting)
-  writing,                  // read and write, created when missing, not cut
-  writing_in_place,         // write only, an existing file (or device), not cut
-  appending,                // the same, every write landing at the end as it then is (see stop_appending)
+  writing,          // write only, created when missing, not cut; a FIFO without a reader fails at once (ENXIO)
+                    // and a FIFO or device opened waits for room only after keep_waiting
+  writing_in_place, // write only, an existing file (or device), not cut
+  appending,        // read and write, the same, every write landing at the end as it then is (see stop_appending)
   creating_new,             // write only, created; fails when the name exists
 };
 
@@ -68,7 +69,8 @@ std::int64_t seek_file(int descriptor, std::int64_t offset, int whence);
 int truncate_file(int descriptor, std::int64_t length);
 // Writes of an appending open go to its position from now on.
 int stop_appending(int descriptor);
-// Reads of an open made reading_without_waiting wait for data again.
+// Reads and writes of an open made without waiting (reading_without_waiting,
+// writing, appending) wait for data or room again.
 int keep_waiting(int descriptor);
 // A second descriptor for the same open file, numbered `lowest` or above.
 int duplicate_file(int descriptor, int lowest = 0);
@@ -78,6 +80,8 @@ int duplicate_file(int descriptor, int lowest = 0);
 // conflicts. It goes with the last descriptor of the open.
 enum class lock_kind { exclusive, shared };
 int try_lock_file(int descriptor, lock_kind kind = lock_kind::exclusive);
+// Lets go of the lock the open file holds, before its last descriptor goes.
+int unlock_file(int descriptor);
 // The facts of an open file, of the file a name leads to, and of the name
 // itself (a link not followed).
 int descriptor_status(int descriptor, file_facts& facts);

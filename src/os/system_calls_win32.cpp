@@ -331,6 +331,14 @@ int try_lock_file(int descriptor, lock_kind kind) {
   return failed();
 }
 
+int unlock_file(int descriptor) {
+  if (fault_now()) return -1;
+  OVERLAPPED far_beyond_the_end{};
+  far_beyond_the_end.Offset = 0xFFFFFFFEu;
+  far_beyond_the_end.OffsetHigh = 0x7FFFFFFFu;
+  return ::UnlockFileEx(handle_of(descriptor), 0, 1, 0, &far_beyond_the_end) ? 0 : failed();
+}
+
 int descriptor_status(int descriptor, file_facts& facts) {
   if (fault_now()) return -1;
   const HANDLE handle = handle_of(descriptor);

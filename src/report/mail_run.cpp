@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "errors/dos_error.h"
 #include "report/layout.h"
@@ -162,12 +161,7 @@ void build_mail_run_row(const mail_run_line& fields, std::string& row) {
                                      "@X07"};
   // Every piece is short: one sizing of the buffer, then plain copies.
   row.resize(joined_length(pieces));
-  char* at = row.data();
-  for (const std::string_view piece : pieces) {
-    if (piece.empty()) continue;  // it may hold no address
-    std::memcpy(at, piece.data(), piece.size());
-    at += piece.size();
-  }
+  copy_pieces(pieces, row.data());
 }
 
 void mail_run_section(machine& dos, int net_channel, int report_channel, std::int32_t lines_to_skip) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "errors/dos_error.h"
+#include "os/memory_advice.h"
 #include "values/text.h"
 
 namespace tervalis {
@@ -72,6 +73,7 @@ std::size_t following(std::size_t position, std::size_t slot_count) {
 constexpr std::size_t largest_offset = std::numeric_limits<std::uint32_t>::max() - 1;
 constexpr unsigned char long_name_mark = 255;
 constexpr std::size_t first_slot_count = 1024;
+constexpr std::size_t huge_table_bytes = std::size_t{4} << 20;
 
 }  // namespace
 
@@ -104,7 +106,12 @@ std::string_view name_set::name_at(std::uint32_t offset) const {
 }
 
 void name_set::move_to_slots(std::size_t slot_count) const {
-  std::vector<slot> moved(slot_count);
+  std::vector<slot> moved;
+  moved.reserve(slot_count);
+  // Slots are taken at random: beyond some megabytes, a lookup would miss
+  // the address cache every time with small pages.
+  if (slot_count * sizeof(slot) >= huge_table_bytes) advise_huge_pages(moved.data(), slot_count * sizeof(slot));
+  moved.resize(slot_count);
   for (const slot& held : slots_) {
     if (held.offset == 0) continue;
     std::size_t position = first_slot(held.hash, slot_count);

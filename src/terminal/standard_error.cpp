@@ -1,7 +1,9 @@
 #include "terminal/standard_error.h"
 
 #include <algorithm>
+#include <string>
 
+#include "errors/printable_text.h"
 #include "os/console.h"
 #include "os/system_calls.h"
 #include "screen/text_screen.h"
@@ -9,23 +11,6 @@
 namespace tervalis {
 
 namespace {
-
-bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-// The cells a line takes: one per character (UTF-8 sequence).
-std::size_t width_of(std::string_view line) {
-  return static_cast<std::size_t>(
-      std::count_if(line.begin(), line.end(), [](char byte) { return !is_utf8_continuation(byte); }));
-}
-
-// The first `cells` characters of the line.
-std::string_view first_cells(std::string_view line, std::size_t cells) {
-  std::size_t end = 0;
-  for (std::size_t taken = 0; end < line.size(); ++end) {
-    if (!is_utf8_continuation(line[end]) && taken++ == cells) break;
-  }
-  return line.substr(0, end);
-}
 
 bool same_terminal(int first, int second) {
   if (!is_a_terminal(first) || !is_a_terminal(second)) return false;
@@ -36,24 +21,17 @@ bool same_terminal(int first, int second) {
          second_status.is_character_device && first_status.character_device == second_status.character_device;
 }
 
-// Below the screen: from row 26 down to the terminal's last row, a line
-// wider than the terminal taking the rows it wraps onto. What does not fit
-// is cut, so that nothing scrolls the screen away.
-std::string below_the_screen(const std::vector<std::string>& lines, int rows, int columns) {
-  std::string out = "\x1b[" + std::to_string(screen_rows + 1) + ";1H";
-  int row = screen_rows + 1;
-  const auto width = static_cast<std::size_t>(columns);
-  for (const std::string& line : lines) {
-    if (row > rows) break;
-    const std::size_t cells_left = static_cast<std::size_t>(rows - row + 1) * width;
-    const std::string_view shown = first_cells(line, cells_left);
-    out += shown;
-    // A line exactly as wide as the terminal still ends on its own row.
-    const std::size_t cells = std::max<std::size_t>(width_of(shown), 1);
-    row += static_cast<int>((cells + width - 1) / width);
-    // The cursor goes to the row after the line only when that row exists.
-    if (row <= rows) out += "\r\n";
+// From `first_row`, or from a new bottom row when the terminal has no such
+// row; every line then ends with CR LF, so that the cursor ends on the row
+// after the lines and the terminal scrolls where they do not fit.
+std::string below_the_screen(const std::vector<std::string>& lines, int first_row, int rows) {
+  std::string out;
+  if (first_row <= rows) {
+    out = "\x1b[" + std::to_string(first_row) + ";1H";
+  } else {
+    out = "\x1b[" + std::to_string(rows) + ";1H\r\n";
   }
+  for (const std::string& line : lines) out += line + "\r\n";
   return out;
 }
 
@@ -64,31 +42,41 @@ void standard_error_lines::add_diagnostic(std::string_view text) { add("tervalis
 void standard_error_lines::add_warning(std::string_view text) { add("tervalis: warning: " + std::string(text)); }
 
 void standard_error_lines::add(std::string line) {
+  // Whatever a line quotes from a file or the command line, nothing in it
+  // may act on the terminal.
+  line = escaped_unprintable(line, escape_style::hexadecimal);
   if (std::find(lines_.begin(), lines_.end(), line) == lines_.end()) lines_.push_back(std::move(line));
 }
 
-standard_error_placement place_standard_error(bool screen_live, int screen_descriptor, int error_descriptor) {
+int last_row_in_use(const screen& final_screen) {
+  for (int row = screen_rows; row >= 1; --row) {
+    for (const screen_cell& cell : final_screen.row_cells(row)) {
+      // Rows of blanks say nothing, whatever their colour: an error screen
+      // cleared in the colours in effect may fill every row with them.
+      if (cell.character != ' ' && cell.character != 0) return row;
+    }
+  }
+  return 0;
+}
+
+standard_error_placement place_standard_error(bool screen_live, const screen& final_screen, int screen_descriptor,
+                                              int error_descriptor) {
   standard_error_placement placement;
   if (!screen_live || !same_terminal(screen_descriptor, error_descriptor)) return placement;
   int rows = 0;
   int columns = 0;
-  if (!terminal_size(error_descriptor, rows, columns) || rows <= screen_rows || columns == 0) {
-    placement.where = standard_error_placement::kind::nowhere;
-    return placement;
-  }
   placement.where = standard_error_placement::kind::below_the_screen;
-  placement.terminal_rows = rows;
-  placement.terminal_columns = columns;
+  // A terminal that does not tell its size is taken as the screen's.
+  placement.terminal_rows = terminal_size(error_descriptor, rows, columns) && rows > 0 ? rows : screen_rows;
+  placement.first_row = last_row_in_use(final_screen) + 1;
   return placement;
 }
 
 std::string standard_error_bytes(const std::vector<std::string>& lines, const standard_error_placement& placement) {
   if (lines.empty()) return {};
   switch (placement.where) {
-    case standard_error_placement::kind::nowhere:
-      return {};
     case standard_error_placement::kind::below_the_screen:
-      return below_the_screen(lines, placement.terminal_rows, placement.terminal_columns);
+      return below_the_screen(lines, placement.first_row, placement.terminal_rows);
     case standard_error_placement::kind::as_they_are:
       break;
   }

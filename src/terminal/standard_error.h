@@ -6,17 +6,19 @@
 // when it ends, after the screen's final draw:
 // - when standard error is a file, a pipe, or a terminal other than the one
 //   the screen is drawn on, the lines as they are, each ended by a line feed;
-// - when it is the terminal the screen is drawn on live, below the 80x25
-//   screen: from row 26 on a terminal of more than 25 rows, as many rows as
-//   the terminal has (nothing scrolls), the cursor left on the row after
-//   them; on a terminal of 25 rows or fewer not at all, so that the screen
-//   stays cell for cell as it is.
+// - when it is the terminal the screen is drawn on live, from the row below
+//   the last row the final screen uses, whatever the terminal's height: the
+//   cursor is put there first, each line ends with CR LF, and a line that
+//   does not fit scrolls the terminal as the shell's prompt would. The cells
+//   above stay as drawn; the cursor ends below the lines.
 #ifndef TERVALIS_TERMINAL_STANDARD_ERROR_H
 #define TERVALIS_TERMINAL_STANDARD_ERROR_H
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "screen/text_screen.h"
 
 namespace tervalis {
 
@@ -38,16 +40,21 @@ class standard_error_lines {
 
 // Where the lines go.
 struct standard_error_placement {
-  enum class kind { as_they_are, below_the_screen, nowhere };
+  enum class kind { as_they_are, below_the_screen };
   kind where = kind::as_they_are;
-  int terminal_rows = 0;  // below_the_screen: the terminal's size
-  int terminal_columns = 0;
+  int first_row = 0;      // below_the_screen: the row the first line goes on
+  int terminal_rows = 0;  // below_the_screen: the terminal's height
 };
 
+// The last row (1-25) of `final_screen` that shows a character other than
+// a blank; 0 for an empty screen.
+int last_row_in_use(const screen& final_screen);
+
 // For a screen drawn live (or not) on `screen_descriptor` and standard error
-// on `error_descriptor`: below the screen only when both are the same
-// terminal and the screen is drawn live on it.
-standard_error_placement place_standard_error(bool screen_live, int screen_descriptor = 1, int error_descriptor = 2);
+// on `error_descriptor`: below the screen `final_screen` only when both are
+// the same terminal and the screen is drawn live on it.
+standard_error_placement place_standard_error(bool screen_live, const screen& final_screen, int screen_descriptor = 1,
+                                              int error_descriptor = 2);
 
 // The bytes that put the lines where `placement` says.
 std::string standard_error_bytes(const std::vector<std::string>& lines, const standard_error_placement& placement);

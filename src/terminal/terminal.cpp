@@ -115,6 +115,7 @@ struct terminal_renderer::state {
   bool attached = false;
   bool finished = false;
   bool failed = false;  // a write failed: nothing more is drawn
+  int write_error = 0;  // its errno
 
   // What the terminal shows, as far as we drew it. Until the first draw the
   // terminal's cells are unknown, so that draw writes every cell.
@@ -228,7 +229,10 @@ struct terminal_renderer::state {
   }
 
   void emit(std::string_view bytes) {
-    if (!failed && !write_all(output, bytes)) failed = true;
+    if (!failed && !write_all(output, bytes)) {
+      failed = true;
+      write_error = errno;
+    }
   }
 
   // Draws every cell that differs from what was drawn, each run of cells
@@ -294,8 +298,8 @@ void terminal_renderer::refresh() {
   if (!state_->finished && state_->changed) state_->draw(false);
 }
 
-void terminal_renderer::finish() {
-  if (state_->finished) return;
+int terminal_renderer::finish() {
+  if (state_->finished) return state_->write_error;
   state_->stop();
   const std::lock_guard<std::mutex> drawing(state_->model_guard);
   state_->finished = true;
@@ -304,6 +308,7 @@ void terminal_renderer::finish() {
   } else {
     state_->emit(screen_as_text(state_->model));
   }
+  return state_->write_error;
 }
 
 void terminal_renderer::suspend() {

@@ -53,8 +53,9 @@ class terminal_renderer {
 
   // The last draw: live, the changed cells, the cursor and an attribute
   // reset; otherwise the final screen as text. Called once at the end of
-  // the run; later changes are not drawn.
-  void finish();
+  // the run; later changes are not drawn. The errno of the first write to
+  // the output that failed during the run, 0 when none did.
+  int finish();
 
   // For the signal watch (os/interruption.h), from its own thread.
   // suspend() waits (about two seconds at most) for a draw in progress to

@@ -69,6 +69,9 @@ std::string join_all(std::initializer_list<std::string_view> pieces);
 // The length join_all would give the pieces, with its error 5: a caller
 // writing the pieces out one by one checks them all first.
 std::size_t joined_length(std::span<const std::string_view> pieces);
+// Copies the pieces one after another to `to`, which has room for them
+// all; gives the end. The short pieces of a row go without a call each.
+char* copy_pieces(std::span<const std::string_view> pieces, char* to);
 
 // Equality of texts is plain std::string equality: same length, same bytes.
 

@@ -1,6 +1,7 @@
 #include "view/conversions.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <vector>
 
@@ -30,7 +31,18 @@ bool alphanumeric(char byte) { return std::isalnum(static_cast<unsigned char>(by
 bool starts_pipe_code(char next) { return alphanumeric(next) || next == '['; }
 
 void append_code_page_437(std::string& out, std::string_view text, display_colours) {
-  for (const char byte : text) out += is_terminal_control(byte) ? ' ' : byte;
+  static const auto shown = [] {
+    std::array<char, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+      table[static_cast<std::size_t>(byte)] =
+          is_terminal_control(static_cast<char>(byte)) ? ' ' : static_cast<char>(byte);
+    }
+    return table;
+  }();
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  char* const into = out.data() + start;
+  for (std::size_t at = 0; at < text.size(); ++at) into[at] = shown[static_cast<unsigned char>(text[at])];
 }
 
 // --- ANSI --------------------------------------------------------------------
@@ -174,29 +186,40 @@ std::string conversion_format_names(bool (*wanted)(const conversion_format_entry
   return list;
 }
 
-std::string convert_display_file(const display_document& document, conversion_format format) {
-  const format_rules& rules = *conversion_format_details(format).rules;
-  std::string out;
-  std::optional<display_colours> written;
-  const auto change_to = [&](display_colours wanted) {
-    if (written && *written == wanted) return;
-    rules.set_colours(out, written, wanted);
-    written = wanted;
-  };
-  for (std::size_t index = 0; index < document.lines.size(); ++index) {
-    for (const display_run& run : document.lines[index]) {
-      change_to(run.colours);
-      rules.append_text(out, run.text, run.colours);
-    }
-    const bool ended = index + 1 < document.lines.size() || document.last_line_ended;
-    if (!ended) break;
-    // Set before the line end, as the file does, so that a terminal that
-    // fills a new row with the background in force fills it alike.
-    if (written) change_to(document.line_end_colours[index]);
-    out += "\r\n";
+conversion_writer::conversion_writer(conversion_format format) : rules_(*conversion_format_details(format).rules) {}
+
+void conversion_writer::change_to(std::string& out, display_colours wanted) {
+  if (written_ && *written_ == wanted) return;
+  rules_.set_colours(out, written_, wanted);
+  written_ = wanted;
+}
+
+void conversion_writer::line(std::string& out, const display_line& line, display_colours end_colours, bool ended) {
+  for (const display_run& run : line) {
+    change_to(out, run.colours);
+    rules_.append_text(out, run.text, run.colours);
   }
-  if (written) change_to(document.final_colours);
-  out += rules.ending;
+  if (!ended) return;
+  // Set before the line end, as the file does, so that a terminal that
+  // fills a new row with the background in force fills it alike.
+  if (written_) change_to(out, end_colours);
+  out += "\r\n";
+}
+
+void conversion_writer::finish(std::string& out, display_colours final_colours) {
+  if (written_) change_to(out, final_colours);
+  out += rules_.ending;
+}
+
+std::string convert_display_file(const display_document& document, conversion_format format) {
+  conversion_writer writer(format);
+  std::string out;
+  for (std::size_t index = 0; index < document.lines.size(); ++index) {
+    const bool ended = index + 1 < document.lines.size() || document.last_line_ended;
+    writer.line(out, document.lines[index], document.line_end_colours[index], ended);
+    if (!ended) break;
+  }
+  writer.finish(out, document.final_colours);
   return out;
 }
 

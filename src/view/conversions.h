@@ -70,6 +70,23 @@ std::string conversion_format_names(bool (*wanted)(const conversion_format_entry
 
 std::string convert_display_file(const display_document& document, conversion_format format);
 
+// The same conversion a line at a time, for a file read in pieces: each
+// line's bytes are appended to `out` as it comes (`ended` false only for a
+// last line without a line end), then `finish` with the file's final
+// colours.
+class conversion_writer {
+ public:
+  explicit conversion_writer(conversion_format format);
+  void line(std::string& out, const display_line& line, display_colours end_colours, bool ended);
+  void finish(std::string& out, display_colours final_colours);
+
+ private:
+  void change_to(std::string& out, display_colours wanted);
+
+  const format_rules& rules_;
+  std::optional<display_colours> written_;  // empty before the first change
+};
+
 // Whether a text byte is one a terminal acts on instead of showing it: the
 // control bytes 0-31 and 127.
 bool is_terminal_control(char byte);

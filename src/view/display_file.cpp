@@ -1,9 +1,8 @@
 #include "view/display_file.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
-
-#include "view/sauce_record.h"
 
 namespace tervalis::view {
 
@@ -11,13 +10,13 @@ namespace {
 
 constexpr char end_of_file = 26;
 
-// Adds a byte to the line's last run, or starts a run when the colours
+// Adds characters to the line's last run, or starts a run when the colours
 // changed since.
-void append_character(display_line& line, display_colours colours, char byte) {
+void append_characters(display_line& line, display_colours colours, std::string_view characters) {
   if (line.empty() || !(line.back().colours == colours)) {
     line.push_back(display_run{colours, std::string()});
   }
-  line.back().text += byte;
+  line.back().text += characters;
 }
 
 // The value of one hexadecimal digit (either case), or -1.
@@ -32,6 +31,25 @@ int hex_digit_value(char digit) {
 
 display_reader::display_reader(std::string_view bytes)
     : bytes_(bytes), end_(std::min(bytes.find(end_of_file), bytes.size())) {}
+
+display_reader::display_reader(std::string_view bytes, display_colours current, display_colours saved)
+    : display_reader(bytes) {
+  current_ = current;
+  saved_ = saved;
+}
+
+std::size_t display_reader::skip_plain_characters() {
+  // The bytes that may start something other than a character.
+  static constexpr auto may_start_more = [] {
+    std::array<bool, 256> table{};
+    table['@'] = table['\r'] = table['\n'] = true;
+    return table;
+  }();
+  const std::size_t from = at_;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(bytes_.data());
+  while (at_ < end_ && !may_start_more[bytes[at_]]) ++at_;
+  return at_ - from;
+}
 
 bool display_reader::next(display_step& step) {
   if (at_ >= end_) return false;
@@ -62,32 +80,87 @@ bool display_reader::next(display_step& step) {
   return true;
 }
 
-display_document parse_display_file(std::string_view bytes) {
-  display_document document;
-  display_reader reader(bytes);
-  display_line line;
-  display_step step;
-  while (reader.next(step)) {
-    if (step.what == display_step::kind::line_end) {
-      document.lines.push_back(std::move(line));
-      document.line_end_colours.push_back(step.colours);
-      line.clear();
-    } else if (step.what == display_step::kind::character) {
-      append_character(line, step.colours, bytes[step.offset]);
+void display_parser::take(std::string_view bytes) {
+  if (stopped_) return;
+  if (const std::size_t end = bytes.find(end_of_file); end != std::string_view::npos) {
+    bytes = bytes.substr(0, end);
+    stopped_ = true;
+  }
+  // Whole lines are read where they lie; only a line cut by the piece's end
+  // is kept over.
+  for (std::size_t line_end = bytes.find('\n'); line_end != std::string_view::npos; line_end = bytes.find('\n')) {
+    if (pending_.empty()) {
+      read_segment(bytes.substr(0, line_end + 1));
+    } else {
+      pending_.append(bytes.substr(0, line_end + 1));
+      read_segment(pending_);
+      pending_.clear();
     }
-    document.final_colours = step.colours;
+    bytes.remove_prefix(line_end + 1);
   }
-  document.last_line_ended = !document.lines.empty();
+  pending_.append(bytes);
+  if (stopped_) finish();
+}
+
+void display_parser::finish() {
+  if (!pending_.empty()) {
+    read_segment(pending_);
+    pending_.clear();
+  }
   // A last line without a line end still shows.
-  if (!line.empty()) {
-    document.lines.push_back(std::move(line));
-    document.line_end_colours.push_back(document.final_colours);
-    document.last_line_ended = false;
+  if (!line_.empty()) {
+    handler_(context_, line_, final_, false);
+    line_.clear();
   }
-  if (const auto record = find_sauce_record(bytes); record && record->data_type == sauce_character_data) {
+  stopped_ = true;
+}
+
+// Bytes up to and including one line end, or the file's last bytes: a code
+// or a CR LF never spans two segments, so the reading is the whole file's.
+void display_parser::read_segment(std::string_view segment) {
+  display_reader reader(segment, current_, saved_);
+  display_step step;
+  for (;;) {
+    // Most bytes are plain text: taken a run at a time.
+    const std::size_t from = reader.offset();
+    if (const std::size_t plain = reader.skip_plain_characters(); plain > 0) {
+      append_characters(line_, reader.current(), segment.substr(from, plain));
+      final_ = reader.current();
+    }
+    if (!reader.next(step)) break;
+    if (step.what == display_step::kind::line_end) {
+      handler_(context_, line_, step.colours, true);
+      line_.clear();
+    } else if (step.what == display_step::kind::character) {
+      append_characters(line_, step.colours, segment.substr(step.offset, 1));
+    }
+    final_ = step.colours;
+  }
+  current_ = reader.current();
+  saved_ = reader.saved();
+}
+
+void apply_sauce_record(display_document& document, const std::optional<sauce_record>& record) {
+  if (record && record->data_type == sauce_character_data) {
     if (record->width > 0) document.columns = record->width;
     document.ice = record->ice;
   }
+}
+
+void collect_line(void* context, const display_line& line, display_colours end_colours, bool ended) {
+  auto& into = *static_cast<display_document*>(context);
+  into.lines.push_back(line);
+  into.line_end_colours.push_back(end_colours);
+  into.last_line_ended = ended;
+}
+
+display_document parse_display_file(std::string_view bytes) {
+  display_document document;
+  display_parser parser(collect_line, &document);
+  parser.take(bytes);
+  parser.finish();
+  document.final_colours = parser.final_colours();
+  apply_sauce_record(document, find_sauce_record(bytes));
   return document;
 }
 
@@ -98,27 +171,29 @@ shown_colours colours_shown(display_colours colours, bool ice) {
   return shown_colours{colours.background - 8, colours.foreground, true};
 }
 
+void wrap_line(const display_line& line, int columns, std::vector<display_line>& rows) {
+  display_line row;
+  int used = 0;
+  for (const display_run& run : line) {
+    std::string_view rest = run.text;
+    while (!rest.empty()) {
+      if (used == columns) {
+        rows.push_back(std::move(row));
+        row.clear();
+        used = 0;
+      }
+      const std::size_t fits = std::min(rest.size(), static_cast<std::size_t>(columns - used));
+      row.push_back(display_run{run.colours, std::string(rest.substr(0, fits))});
+      used += static_cast<int>(fits);
+      rest.remove_prefix(fits);
+    }
+  }
+  rows.push_back(std::move(row));
+}
+
 std::vector<display_line> wrapped_rows(const display_document& document, int columns) {
   std::vector<display_line> rows;
-  for (const display_line& line : document.lines) {
-    display_line row;
-    int used = 0;
-    for (const display_run& run : line) {
-      std::string_view rest = run.text;
-      while (!rest.empty()) {
-        if (used == columns) {
-          rows.push_back(std::move(row));
-          row.clear();
-          used = 0;
-        }
-        const std::size_t fits = std::min(rest.size(), static_cast<std::size_t>(columns - used));
-        row.push_back(display_run{run.colours, std::string(rest.substr(0, fits))});
-        used += static_cast<int>(fits);
-        rest.remove_prefix(fits);
-      }
-    }
-    rows.push_back(std::move(row));
-  }
+  for (const display_line& line : document.lines) wrap_line(line, columns, rows);
   return rows;
 }
 

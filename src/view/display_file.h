@@ -17,9 +17,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "view/sauce_record.h"
 
 namespace tervalis::view {
 
@@ -60,6 +63,43 @@ struct display_document {
 
 display_document parse_display_file(std::string_view bytes);
 
+// What the file's SAUCE record (if any) tells: the width and ice colours.
+void apply_sauce_record(display_document& document, const std::optional<sauce_record>& record);
+
+// The same reading for a file taken in pieces, so that memory holds one
+// line at a time: each line goes to `handler` as soon as it ends, with the
+// colours in force at its end; a last line without a line end (if it
+// shows anything) goes at `finish`, with `ended` false. The SAUCE record
+// is not read here: a caller that needs it reads it from the file's end.
+using display_line_handler = void (*)(void* context, const display_line& line, display_colours end_colours, bool ended);
+// A handler that adds each line to the display_document `context` points to.
+void collect_line(void* context, const display_line& line, display_colours end_colours, bool ended);
+
+class display_parser {
+ public:
+  display_parser(display_line_handler handler, void* context) : handler_(handler), context_(context) {}
+  // The file's next bytes; what follows a byte 26 is ignored.
+  void take(std::string_view bytes);
+  // The end of the file.
+  void finish();
+  // The colours in force at the end of what was taken.
+  display_colours final_colours() const { return final_; }
+  // Whether a byte 26 ended the file.
+  bool stopped() const { return stopped_; }
+
+ private:
+  void read_segment(std::string_view segment);
+
+  display_line_handler handler_;
+  void* context_;
+  std::string pending_;  // the bytes of a line not ended yet
+  display_line line_;
+  display_colours current_;
+  display_colours saved_;
+  display_colours final_;
+  bool stopped_ = false;
+};
+
 // The file byte by byte as a reader takes it, for checks that need the
 // place of each byte: each step is one character, one display code or one
 // line end, up to the first byte 26.
@@ -74,9 +114,17 @@ struct display_step {
 class display_reader {
  public:
   explicit display_reader(std::string_view bytes);
+  // Reading on from colours carried over from earlier bytes.
+  display_reader(std::string_view bytes, display_colours current, display_colours saved);
+  display_colours current() const { return current_; }
+  display_colours saved() const { return saved_; }
   // The next step; false at the end of the file (the end of the bytes or a
   // byte 26).
   bool next(display_step& step);
+  // Skips the bytes from here that can only be characters (none of "@",
+  // CR, LF), all in the colours in force; their count.
+  std::size_t skip_plain_characters();
+  std::size_t offset() const { return at_; }
   // Where the reading stopped: the size of the bytes or the byte 26's offset.
   std::size_t end_offset() const { return end_; }
 
@@ -102,6 +150,8 @@ shown_colours colours_shown(display_colours colours, bool ice);
 // The rows a screen `columns` wide shows: each line cut after every
 // `columns` characters, an empty line giving one empty row.
 std::vector<display_line> wrapped_rows(const display_document& document, int columns);
+// The rows of one line.
+void wrap_line(const display_line& line, int columns, std::vector<display_line>& rows);
 
 }  // namespace tervalis::view
 

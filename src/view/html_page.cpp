@@ -97,24 +97,38 @@ std::string page_head(std::string_view title, int columns, std::string_view adde
 
 }  // namespace
 
-std::string render_html_page(const display_document& document, std::string_view title, bool ice,
-                             const page_additions& additions) {
-  std::string out = page_head(title, document.columns, additions.style);
-  bool first_row = true;
-  for (const display_line& row : wrapped_rows(document, document.columns)) {
-    if (!first_row) out += '\n';
-    first_row = false;
+std::string html_page_head(std::string_view title, int columns, std::string_view added_style) {
+  return page_head(title, columns, added_style);
+}
+
+void html_rows::line(std::string& out, const display_line& line) {
+  rows_.clear();
+  wrap_line(line, columns_, rows_);
+  for (const display_line& row : rows_) {
+    if (!first_row_) out += '\n';
+    first_row_ = false;
     for (const display_run& run : row) {
-      const shown_colours shown = colours_shown(run.colours, ice);
+      const shown_colours shown = colours_shown(run.colours, ice_);
       out += std::string("<span class=\"b") + hex_digits[shown.background] + " f" + hex_digits[shown.foreground] +
              (shown.blink ? " blink" : "") + "\">";
       append_html_escaped(out, cp437_to_utf8(run.text));
       out += "</span>";
     }
   }
-  out += "</pre>\n" + additions.below +
+}
+
+std::string html_page_tail(std::string_view below) {
+  return "</pre>\n" + std::string(below) +
          "</body>\n"
          "</html>\n";
+}
+
+std::string render_html_page(const display_document& document, std::string_view title, bool ice,
+                             const page_additions& additions) {
+  std::string out = html_page_head(title, document.columns, additions.style);
+  html_rows rows(document.columns, ice);
+  for (const display_line& line : document.lines) rows.line(out, line);
+  out += html_page_tail(additions.below);
   return out;
 }
 

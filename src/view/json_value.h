@@ -28,6 +28,14 @@ struct json_value {
   std::vector<json_value> items;
   std::vector<std::pair<std::string, json_value>> members;
 
+  // Out of line: the members' pairs hold this type, complete only there.
+  json_value();
+  json_value(const json_value&);
+  json_value(json_value&&) noexcept;
+  json_value& operator=(const json_value&);
+  json_value& operator=(json_value&&) noexcept;
+  ~json_value();
+
   // The member named `name` of an object; nullptr when there is none (or
   // this is no object).
   const json_value* member(std::string_view name) const;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,7 @@ int complain(const std::string& message) {
 }
 
 // The terminal form, with --color and the environment deciding colours.
-std::string terminal_output(const tervalis::view::command_options& options,
-                            const tervalis::view::display_document& document) {
+tervalis::view::terminal_form terminal_form_for(const tervalis::view::command_options& options) {
   using namespace tervalis;
   using namespace tervalis::view;
   terminal_settings terminal = settings_for_standard_output();
@@ -54,8 +54,7 @@ std::string terminal_output(const tervalis::view::command_options& options,
   } else if (choice == colour_choice::never) {
     terminal.colours = colour_mode::none;
   }
-  const bool ice = options.ice || document.ice;
-  return terminal.live ? render_for_terminal(document, terminal.colours, ice) : render_plain_text(document);
+  return terminal_form{terminal.live, terminal.colours};
 }
 
 long long seconds_of(std::chrono::milliseconds wait) {
@@ -140,6 +139,96 @@ int write_output_file(const std::string& name, const std::string& output) {
   return exit_shown;
 }
 
+// The file could not be read (errno says why).
+int cannot_read(const std::string& shown_name) {
+  if (errno == EWOULDBLOCK) {
+    return complain("cannot read " + shown_name + ": another run still held it after " +
+                    std::to_string(seconds_of(tervalis::run_lock_wait)) + " seconds");
+  }
+  return complain("cannot read " + shown_name + ": " + std::strerror(errno));
+}
+
+// Enough output to be worth a write.
+constexpr std::size_t output_piece = 65536;
+
+// The forms written as the file is read (--html, --text, --to, the
+// terminal's): a regular file in pieces, its SAUCE record read first from
+// its end; standard input or another file that cannot seek whole first, as
+// it must be to find the record at its end. With -o the output is held
+// until it is whole, to be replaced into place at once.
+int streamed_output(const tervalis::view::command_options& options, const std::string& shown_name) {
+  using namespace tervalis;
+  using namespace tervalis::view;
+  std::string held;  // read but not yet taken by the stream
+  file_in_pieces file;
+  bool whole = true;
+  if (options.file == "-") {
+    if (!read_whole_file(options.file, held)) return cannot_read(shown_name);
+  } else {
+    // The shared lock is held until the whole file is read.
+    if (!open_in_pieces(options.file, file, report_lock_wait(shown_name))) return cannot_read(shown_name);
+    whole = !file.seekable;
+  }
+  // Closes the file however this ends.
+  struct closing {
+    file_in_pieces& file;
+    ~closing() { close_in_pieces(file); }
+  } closer{file};
+  std::vector<char> buffer(output_piece);
+  bool at_end = options.file == "-";
+  const auto read_more = [&]() -> bool {
+    const long got = read_piece(file, buffer.data(), buffer.size());
+    if (got < 0) return false;
+    if (got == 0) at_end = true;
+    held.append(buffer.data(), static_cast<std::size_t>(got));
+    return true;
+  };
+  if (whole && options.file != "-") {
+    while (!at_end) {
+      if (!read_more()) return cannot_read(shown_name);
+    }
+  }
+
+  std::optional<sauce_record> record;
+  if (whole) {
+    record = find_sauce_record(held);
+  } else {
+    std::string end_bytes;
+    if (!read_file_end(file, sauce_record_size, end_bytes)) return cannot_read(shown_name);
+    record = find_sauce_record(end_bytes);
+  }
+
+  page_additions additions;
+  if (!options.chart_file.empty()) {
+    // The title line comes first in a report: only the bytes up to it are
+    // held to check the charts' run against it.
+    while (!at_end && !report_run_time(held)) {
+      if (!read_more()) return cannot_read(shown_name);
+    }
+    if (!chart_additions(options, held, shown_name, additions)) return exit_failed;
+  }
+
+  output_stream stream(options, record, read_system_clock(), additions, terminal_form_for(options));
+  const bool to_file = !options.output_file.empty();
+  const auto write_pending = [&]() -> bool {
+    if (to_file || stream.pending().empty()) return true;
+    if (!write_all(standard_output, stream.pending())) return false;
+    stream.pending().clear();
+    return true;
+  };
+  const auto cannot_write = [] { return complain(std::string("cannot write the output: ") + std::strerror(errno)); };
+  for (;;) {
+    stream.take(held);
+    held.clear();
+    if (stream.pending().size() >= output_piece && !write_pending()) return cannot_write();
+    if (at_end || stream.stopped()) break;
+    if (!read_more()) return cannot_read(shown_name);
+  }
+  stream.finish();
+  if (to_file) return write_output_file(options.output_file, stream.pending());
+  return write_pending() ? exit_shown : cannot_write();
+}
+
 }  // namespace
 
 int main(int argument_count, char** arguments) {
@@ -160,14 +249,11 @@ int main(int argument_count, char** arguments) {
   }
 
   const std::string shown_name = options.file == "-" ? "standard input" : escaped_for_message(options.file);
+  const bool streamed = options.form == output_form::automatic || options.form == output_form::html ||
+                        options.form == output_form::text || options.form == output_form::converted;
+  if (streamed) return streamed_output(options, shown_name);
   std::string bytes;
-  if (!read_whole_file(options.file, bytes, report_lock_wait(shown_name))) {
-    if (errno == EWOULDBLOCK) {
-      return complain("cannot read " + shown_name + ": another run still held it after " +
-                      std::to_string(seconds_of(run_lock_wait)) + " seconds");
-    }
-    return complain("cannot read " + shown_name + ": " + std::strerror(errno));
-  }
+  if (!read_whole_file(options.file, bytes, report_lock_wait(shown_name))) return cannot_read(shown_name);
 
   std::string output;
   int status = exit_shown;
@@ -184,10 +270,7 @@ int main(int argument_count, char** arguments) {
       output = sauce_description(*record);
       break;
     }
-    case output_form::automatic:
-      output = terminal_output(options, parse_display_file(bytes));
-      break;
-    case output_form::png: {
+    default: {  // --png
       const display_document document = parse_display_file(bytes);
       try {
         output = png_picture(document, options.ice || document.ice);
@@ -196,12 +279,6 @@ int main(int argument_count, char** arguments) {
       }
       if (options.png_file == "-") break;
       return write_output_file(options.png_file, output);
-    }
-    default: {
-      page_additions additions;
-      if (!options.chart_file.empty() && !chart_additions(options, bytes, shown_name, additions)) return exit_failed;
-      output = written_output(options, bytes, read_system_clock(), additions);
-      if (!options.output_file.empty()) return write_output_file(options.output_file, output);
     }
   }
   if (!write_all(standard_output, output)) {

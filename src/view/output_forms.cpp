@@ -16,40 +16,95 @@ std::string sauce_date(const clock_reading& today) {
   return text;
 }
 
-// The record for a converted file: the texts given, else those of the
-// file's own record.
-sauce_record record_for(const command_options& options, std::string_view bytes, const display_document& document,
-                        const clock_reading& today) {
-  const sauce_record source = find_sauce_record(bytes).value_or(sauce_record{});
-  sauce_record record;
-  record.title = options.title.empty() ? source.title : options.title;
-  record.author = options.author.empty() ? source.author : options.author;
-  record.group = options.group.empty() ? source.group : options.group;
-  record.date = sauce_date(today);
-  record.data_type = sauce_character_data;
-  record.file_type = conversion_format_details(options.conversion).sauce_file_type;
-  record.width = report_columns;
-  record.lines = static_cast<std::uint16_t>(wrapped_rows(document, report_columns).size());
-  record.ice = options.ice || document.ice;
-  return record;
+}  // namespace
+
+output_stream::output_stream(const command_options& options, const std::optional<sauce_record>& record,
+                             const clock_reading& today, const page_additions& additions, terminal_form terminal)
+    : options_(options),
+      source_record_(record),
+      today_(today),
+      additions_(additions),
+      terminal_(terminal),
+      settings_([&] {
+        display_document settings;
+        apply_sauce_record(settings, record);
+        return settings;
+      }()),
+      ice_(options.ice || settings_.ice),
+      parser_(take_line, this),
+      converter_(options.conversion),
+      html_(settings_.columns, ice_) {
+  if (options_.form == output_form::html) {
+    const std::string_view title = options_.page_title    ? *options_.page_title
+                                   : options_.file == "-" ? std::string_view("Report")
+                                                          : std::string_view(options_.file);
+    out_ = html_page_head(title, settings_.columns, additions_.style);
+  }
 }
 
-}  // namespace
+void output_stream::take_line(void* self, const display_line& line, display_colours end_colours, bool ended) {
+  auto& stream = *static_cast<output_stream*>(self);
+  std::string& out = stream.out_;
+  switch (stream.options_.form) {
+    case output_form::html:
+      stream.html_.line(out, line);
+      break;
+    case output_form::text:
+      append_plain_text_line(out, line);
+      break;
+    case output_form::automatic:
+      if (stream.terminal_.live) {
+        append_terminal_rows(out, line, stream.settings_.columns, stream.terminal_.colours, stream.ice_);
+      } else {
+        append_plain_text_line(out, line);
+      }
+      break;
+    default: {
+      const std::size_t before = out.size();
+      stream.converter_.line(out, line, end_colours, ended);
+      stream.counted_ += out.size() - before;
+      // The record counts the rows of an 80-column screen.
+      std::size_t characters = 0;
+      for (const display_run& run : line) characters += run.text.size();
+      stream.screen_rows_ += characters == 0 ? 1 : (characters + report_columns - 1) / report_columns;
+    }
+  }
+}
+
+void output_stream::finish() {
+  parser_.finish();
+  if (options_.form == output_form::html) {
+    out_ += html_page_tail(additions_.below);
+    return;
+  }
+  if (options_.form != output_form::converted) return;
+  const std::size_t before = out_.size();
+  converter_.finish(out_, parser_.final_colours());
+  counted_ += out_.size() - before;
+  if (!options_.sauce) return;
+  // The texts given, else those of the file's own record.
+  const sauce_record source = source_record_.value_or(sauce_record{});
+  sauce_record record;
+  record.title = options_.title.empty() ? source.title : options_.title;
+  record.author = options_.author.empty() ? source.author : options_.author;
+  record.group = options_.group.empty() ? source.group : options_.group;
+  record.date = sauce_date(today_);
+  record.data_type = sauce_character_data;
+  record.file_type = conversion_format_details(options_.conversion).sauce_file_type;
+  record.width = report_columns;
+  record.lines = static_cast<std::uint16_t>(screen_rows_);
+  record.ice = ice_;
+  record.file_size = static_cast<std::uint32_t>(counted_);
+  out_ += '\x1A';
+  out_ += sauce_record_bytes(record);
+}
 
 std::string written_output(const command_options& options, std::string_view bytes, const clock_reading& today,
                            const page_additions& additions) {
-  const display_document document = parse_display_file(bytes);
-  const bool ice = options.ice || document.ice;
-  if (options.form == output_form::html) {
-    const std::string_view title = options.page_title    ? *options.page_title
-                                   : options.file == "-" ? std::string_view("Report")
-                                                         : std::string_view(options.file);
-    return render_html_page(document, title, ice, additions);
-  }
-  if (options.form == output_form::text) return render_plain_text(document);
-  std::string out = convert_display_file(document, options.conversion);
-  if (options.sauce) append_sauce_record(out, record_for(options, bytes, document, today));
-  return out;
+  output_stream stream(options, find_sauce_record(bytes), today, additions);
+  stream.take(bytes);
+  stream.finish();
+  return std::move(stream.pending());
 }
 
 std::string check_listing(std::string_view shown_name, const std::vector<display_finding>& findings) {

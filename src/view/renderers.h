@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "terminal/terminal.h"
 #include "view/display_file.h"
@@ -33,6 +34,22 @@ struct page_additions {
 std::string render_html_page(const display_document& document, std::string_view title, bool ice,
                              const page_additions& additions = {});
 
+// The same page in three parts, for a file read in pieces: the head (up to
+// the report's first row), the rows of each line as it comes, the tail.
+std::string html_page_head(std::string_view title, int columns, std::string_view added_style);
+class html_rows {
+ public:
+  html_rows(int columns, bool ice) : columns_(columns), ice_(ice) {}
+  void line(std::string& out, const display_line& line);
+
+ private:
+  int columns_;
+  bool ice_;
+  bool first_row_ = true;
+  std::vector<display_line> rows_;
+};
+std::string html_page_tail(std::string_view below);
+
 // HTML-escapes UTF-8 text (& < > " ').
 void append_html_escaped(std::string& out, std::string_view utf8);
 
@@ -41,6 +58,10 @@ std::string css_colour(int cga_colour);
 
 // The visible text alone as UTF-8, one line per line of the file, no codes.
 std::string render_plain_text(const display_document& document);
+void append_plain_text_line(std::string& out, const display_line& line);
+
+// The terminal form of one line: its rows at `columns`.
+void append_terminal_rows(std::string& out, const display_line& line, int columns, colour_mode colours, bool ice);
 
 }  // namespace tervalis::view
 

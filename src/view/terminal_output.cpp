@@ -4,9 +4,10 @@
 
 namespace tervalis::view {
 
-std::string render_for_terminal(const display_document& document, colour_mode colours, bool ice) {
-  std::string out;
-  for (const display_line& row : wrapped_rows(document, document.columns)) {
+void append_terminal_rows(std::string& out, const display_line& line, int columns, colour_mode colours, bool ice) {
+  std::vector<display_line> rows;
+  wrap_line(line, columns, rows);
+  for (const display_line& row : rows) {
     for (const display_run& run : row) {
       if (colours != colour_mode::none) {
         const shown_colours shown = colours_shown(run.colours, ice);
@@ -19,6 +20,11 @@ std::string render_for_terminal(const display_document& document, colour_mode co
     if (colours != colour_mode::none && !row.empty()) out += "\x1b[0m";
     out += '\n';
   }
+}
+
+std::string render_for_terminal(const display_document& document, colour_mode colours, bool ice) {
+  std::string out;
+  for (const display_line& line : document.lines) append_terminal_rows(out, line, document.columns, colours, ice);
   return out;
 }
 

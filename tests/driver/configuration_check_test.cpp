@@ -73,6 +73,7 @@ TEST(ConfigurationCheck, NamesTheNineLinesOfTheBundledExample) {
     EXPECT_TRUE(lines[index].starts_with(starts[index])) << lines[index];
   }
   EXPECT_NE(lines[1].find(", 12 records"), std::string::npos) << lines[1];
+  EXPECT_TRUE(lines[0].ends_with(", 30 lines, DOS line ends")) << lines[0];
   EXPECT_NE(lines[8].find("16 lines (11 newsgroup lines after the header)"), std::string::npos) << lines[8];
   EXPECT_EQ(folder_contents(examples), before);
 }
@@ -97,6 +98,19 @@ TEST(ConfigurationCheck, TellsWarningsAndLeavesASixLinePostLogAsItIs) {
             "tervalis: warning: NET file \"NET\" (configuration line 1): it has 20 lines, fewer than the 25 that line "
             "4 asks for, so its first line is not listed");
   EXPECT_EQ(read_file(run.file("POSTLOG")), post_log);
+}
+
+TEST(ConfigurationCheck, TellsLinuxLineEndsOnTheLineOfTheFile) {
+  run_folder run;
+  write_failure_case_start(run, failure_case_net());
+  std::string linux_lines;
+  for (const std::string& line : failure_case_net()) linux_lines += line + "\n";
+  write_file(run.file("NET"), linux_lines);
+  const run_result result = run.run({"--check", "tervalis.cfg"});
+  const std::vector<std::string> lines = screen_rows(result.output);
+  ASSERT_GE(lines.size(), 9u) << result.output;
+  EXPECT_TRUE(lines[0].ends_with(", 1 line, Linux line ends, so it reads as one line")) << lines[0];
+  EXPECT_TRUE(lines[8].ends_with(", DOS line ends")) << lines[8];
 }
 
 TEST(ConfigurationCheck, TellsALockHeldByAnotherRunWithoutWaiting) {

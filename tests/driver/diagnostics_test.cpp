@@ -385,50 +385,102 @@ TEST(Diagnostics, ACompleteRunWithoutSurprisesSaysNothing) {
 // The same run in tmux, standard error on the screen's terminal: at 80x25
 // the screen is cell for cell what it is with standard error sent away, the
 // cursor included; at 80x30 the diagnostic stands from row 26 on.
-TEST(Diagnostics, OnTheScreensTerminalTheyStandBelowTheScreen) {
+// The last row of a terminal screen that shows a character; 0 when none does.
+int last_row_with_text(const terminal_screen& shown) {
+  for (int row = static_cast<int>(shown.cells.size()); row >= 1; --row) {
+    for (const terminal_cell& cell : shown.cells[static_cast<std::size_t>(row - 1)]) {
+      if (cell.glyph != " ") return row;
+    }
+  }
+  return 0;
+}
+
+bool same_cell(const terminal_cell& first, const terminal_cell& second) {
+  return first.glyph == second.glyph && first.foreground == second.foreground &&
+         first.background == second.background && first.blink == second.blink;
+}
+
+TEST(Diagnostics, OnTheScreensTerminalTheyStandBelowTheFinalScreen) {
+  if (find_program("tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  struct terminal_case {
+    const char* name;
+    std::function<void(run_folder&)> setup;
+    std::string line;  // the one line on standard error
+    int exit_status;
+  };
+  const std::vector<terminal_case> cases = {
+      {"a failure: below its error screen's rows 1 and 3",
+       [](run_folder& run) { std::filesystem::remove(run.file("NET")); },
+       "tervalis: NET file \"NET\" (configuration line 1, looked for as $DIR/NET): No such file or directory "
+       "(error 53, File not found)",
+       exit_failed},
+      {"a failure while the colours are 0 on 7: below row 1, over the grey",
+       [](run_folder& run) {
+         run.write_configuration({"1"});
+         // Too short for its packet fields: error 5.
+         run.write_net({"garbage"});
+       },
+       "tervalis: NET file \"NET\" (configuration line 1), line 1: the line has no packets-sent count in columns "
+       "37 to 50 (error 5, Illegal function call)",
+       exit_failed},
+      {"a completed run's warning: below the completed screen",
+       [](run_folder& run) {
+         std::vector<std::string> six = standard_post_log;
+         six.push_back("  101 BOOK TALK     rec.arts.books                                    2");
+         run.write_lines("POSTLOG", six);
+       },
+       "tervalis: warning: post log \"POSTLOG\" (configuration line 9): it had six lines, so an empty line was "
+       "appended to it",
+       exit_completed},
+  };
+  for (const terminal_case& c : cases) {
+    for (const int rows : {24, 25, 30}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(rows) + " rows");
+      const auto in_terminal = [&](bool errors_sent_away) {
+        run_folder run;
+        write_failure_case_start(run, fixture_lines("net_20.txt"));
+        c.setup(run);
+        const std::string command =
+            errors_sent_away ? "exec \"$0\" tervalis.cfg 2>/dev/null" : "exec \"$0\" tervalis.cfg";
+        terminal_run result =
+            run_in_terminal("/bin/sh", {"-c", command, tervalis_binary()}, run.folder().path(), {}, rows);
+        return std::make_pair(result, run.folder().path());
+      };
+      const auto [unseen, unseen_folder] = in_terminal(true);
+      const auto [seen, folder] = in_terminal(false);
+      EXPECT_EQ(seen.exit_status, c.exit_status);
+      EXPECT_EQ(unseen.exit_status, c.exit_status);
+      const std::string line = in_folder({c.line}, folder).front();
+      // The rows the line takes, wrapped at 80 columns.
+      const int line_rows = static_cast<int>((line.size() + 79) / 80);
+      const int first_row = last_row_with_text(unseen.screen) + 1;
+      // Where the terminal has no room, it scrolls as for the shell's prompt.
+      const int scrolled = std::max(0, first_row + line_rows - rows);
+      for (int row = 1 + scrolled; row < first_row; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+          ASSERT_TRUE(same_cell(seen.screen.cell(row - scrolled, column), unseen.screen.cell(row, column)))
+              << "row " << row << " column " << column;
+        }
+      }
+      for (int part = 0; part < line_rows; ++part) {
+        const std::string expected = line.substr(static_cast<std::size_t>(part) * 80, 80);
+        EXPECT_EQ(seen.screen.text(first_row - scrolled + part, 1, static_cast<int>(expected.size())), expected);
+      }
+      EXPECT_EQ(seen.screen.cursor_row, std::min(rows, first_row + line_rows));
+      EXPECT_EQ(seen.screen.cursor_column, 1);
+    }
+  }
+}
+
+TEST(Diagnostics, WithTheScreenElsewhereTheTerminalGetsTheLineAsItIs) {
   if (find_program("tmux").empty()) GTEST_SKIP() << "tmux is not installed";
   run_folder run;
   run.write_configuration({"1"});
-  // Too short for its packet fields: error 5 while the colours are 0 on 7.
   run.write_net({"garbage"});
   run.write_standard_post_log();
-  const auto in_terminal = [&](bool errors_sent_away, int rows) {
-    std::filesystem::remove(run.file("Tervalis.err"));
-    const std::string command = errors_sent_away ? "exec \"$0\" tervalis.cfg 2>/dev/null" : "exec \"$0\" tervalis.cfg";
-    return run_in_terminal("/bin/sh", {"-c", command, tervalis_binary()}, run.folder().path(), {}, rows);
-  };
-  const terminal_run unseen = in_terminal(true, 25);
-  const terminal_run small = in_terminal(false, 25);
-  const terminal_run tall = in_terminal(false, 30);
-
-  EXPECT_EQ(small.exit_status, exit_failed);
-  EXPECT_EQ(small.captured, unseen.captured);
-  EXPECT_EQ(small.screen.text(1, 1, 45), "Unknown error code [ 5 ] please notify author");
-  EXPECT_EQ(small.screen.cursor_row, unseen.screen.cursor_row);
-  EXPECT_EQ(small.screen.cursor_column, unseen.screen.cursor_column);
-  EXPECT_EQ(small.screen.cursor_row, 2);
-  EXPECT_EQ(small.screen.cursor_column, 1);
-
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      const terminal_cell& want = small.screen.cell(row, column);
-      const terminal_cell& got = tall.screen.cell(row, column);
-      ASSERT_TRUE(got.glyph == want.glyph && got.foreground == want.foreground && got.background == want.background &&
-                  got.blink == want.blink)
-          << "row " << row << " column " << column;
-    }
-  }
   const std::string diagnostic =
       "tervalis: NET file \"NET\" (configuration line 1), line 1: the line has no packets-sent count in columns "
       "37 to 50 (error 5, Illegal function call)";
-  EXPECT_EQ(tall.screen.text(26), diagnostic.substr(0, 80));
-  EXPECT_EQ(tall.screen.text(27, 1, static_cast<int>(diagnostic.size()) - 80), diagnostic.substr(80));
-  EXPECT_EQ(tall.screen.cursor_row, 28);
-  EXPECT_EQ(tall.screen.cursor_column, 1);
-  EXPECT_EQ(tall.exit_status, exit_failed);
-
-  // With the screen printed to a file instead, the terminal gets the line as
-  // it is.
   const terminal_run screen_elsewhere = run_in_terminal(
       "/bin/sh", {"-c", "exec \"$0\" tervalis.cfg > screen.txt", tervalis_binary()}, run.folder().path(), {}, 25);
   EXPECT_EQ(screen_elsewhere.screen.text(1), diagnostic.substr(0, 80));

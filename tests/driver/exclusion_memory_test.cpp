@@ -59,6 +59,9 @@ TEST(ExclusionMemory, ALongListTakesAtMostAboutTwiceItsFile) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer holds freed memory back; measured in the other builds";
 #endif
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer counts its shadow memory in the process size; measured in the other builds";
+#endif
   temporary_folder small;
   write_run(small, 1);
   temporary_folder large;

@@ -133,9 +133,11 @@ void expect_terminal_left_normal(const tmux_session& session) {
   const terminal_screen seen = session.still_screen();
   bool found = false;
   for (int row = 1; row <= 25 && !found; ++row) {
-    const std::string text = seen.text(row);
+    // Wrapped onto the next row when the run left the cursor near the edge.
+    const std::string row_text = seen.text(row);
+    const std::string text = row < 25 ? row_text + seen.text(row + 1) : row_text;
     const std::size_t at = text.find(after_text);
-    if (at == std::string::npos) continue;
+    if (at == std::string::npos || at >= row_text.size()) continue;
     found = true;
     // Every glyph before it on the row is one byte or a box-drawing
     // character; count columns, not bytes.

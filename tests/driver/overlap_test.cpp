@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "driver/exit_status.h"
 #include "driver/fault_fixture.h"
 #include "driver/run_fixture.h"
+#include "support/tmux_terminal.h"
 
 namespace tervalis::testing {
 namespace {
@@ -143,11 +145,166 @@ TEST(Overlaps, ARunWhoseConfigurationStaysHeldFailsWith70AfterAMinuteAndTouchesN
   EXPECT_EQ(result.exit_status, exit_failed);
   EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
   EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
-  EXPECT_EQ(result.errors,
-            "tervalis: configuration file \"tervalis.cfg\": another run still held it after 60 seconds (error 70, "
-            "Permission denied)\n");
+  EXPECT_EQ(result.errors, "tervalis: waiting for another run (process " + std::to_string(::getpid()) +
+                               ") to finish with configuration file \"tervalis.cfg\"; giving up after 60 seconds\n"
+                               "tervalis: configuration file \"tervalis.cfg\": another run still held it after 60 "
+                               "seconds (error 70, Permission denied)\n");
   EXPECT_EQ(run.report(), old_report);
   EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
+}
+
+TEST(Overlaps, AWaitingRunSaysSoAtOnceAndOnlyOnce) {
+  run_folder run;
+  write_long_run(run);
+  write_file(run.file("Tervalis.PCB"), old_report);
+  const std::string waiting_line = "tervalis: waiting for another run (process " + std::to_string(::getpid()) +
+                                   ") to finish with report \"Tervalis.PCB\"; giving up after 60 seconds\n";
+  std::future<run_result> waiting;
+  {
+    held_file other_run(run.file("Tervalis.PCB"));
+    // Standard error to a file, to be read while the run waits.
+    waiting = std::async(std::launch::async, [&run] {
+      return run_program("/bin/sh", {"-c", "exec \"$0\" tervalis.cfg 2>errors.txt", tervalis_binary()},
+                         run.folder().path());
+    });
+    // At once: well before the minute is up, however loaded the machine.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline &&
+           !(file_exists(run.file("errors.txt")) && read_file(run.file("errors.txt")) == waiting_line)) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(read_file(run.file("errors.txt")), waiting_line);
+    EXPECT_EQ(waiting.wait_for(0ms), std::future_status::timeout) << "the run waits";
+  }
+  EXPECT_EQ(waiting.get().exit_status, exit_completed);
+  // Said once, not again at the end, where the run's own warning follows.
+  EXPECT_EQ(read_file(run.file("errors.txt")),
+            waiting_line +
+                "tervalis: warning: post log \"POSTLOG\" (configuration line 9): it had six lines, so an "
+                "empty line was appended to it\n");
+}
+
+TEST(Overlaps, AWaitOnTheScreensTerminalLeavesTheFinalScreenAsWithoutIt) {
+  if (find_program("tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  run_folder run;
+  write_long_run(run);
+  const auto in_terminal = [&run] {
+    return run_in_terminal(tervalis_binary(), {"tervalis.cfg"}, run.folder().path(), {}, 30);
+  };
+  const terminal_run without_wait = in_terminal();
+  write_long_run(run);
+  std::thread other_run([&run] {
+    held_file report(run.file("Tervalis.PCB"));
+    std::this_thread::sleep_for(1500ms);
+  });
+  // The other run holds the report before this one gets to it.
+  std::this_thread::sleep_for(200ms);
+  const auto started = std::chrono::steady_clock::now();
+  const terminal_run with_wait = in_terminal();
+  const auto waited = std::chrono::steady_clock::now() - started;
+  other_run.join();
+  EXPECT_GE(waited, 1s) << "the run did not wait";
+  EXPECT_EQ(with_wait.exit_status, exit_completed);
+  for (int row = 1; row <= 30; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const terminal_cell& want = without_wait.screen.cell(row, column);
+      const terminal_cell& got = with_wait.screen.cell(row, column);
+      ASSERT_TRUE(got.glyph == want.glyph && got.foreground == want.foreground && got.background == want.background &&
+                  got.blink == want.blink)
+          << "row " << row << " column " << column << ": " << with_wait.screen.text(row);
+    }
+  }
+  EXPECT_EQ(with_wait.screen.cursor_row, without_wait.screen.cursor_row);
+  EXPECT_EQ(with_wait.screen.cursor_column, without_wait.screen.cursor_column);
+}
+
+TEST(Overlaps, ARunWhoseReportStaysHeldFailsWith70AfterAMinuteAndTouchesNothing) {
+  run_folder run;
+  write_long_run(run);
+  write_file(run.file("Tervalis.PCB"), old_report);
+  held_file other_run(run.file("Tervalis.PCB"));
+  const auto started = std::chrono::steady_clock::now();
+  const run_result result = run.run();
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 59s);
+  EXPECT_EQ(result.exit_status, exit_failed);
+  EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
+  EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
+  EXPECT_EQ(result.errors,
+            "tervalis: waiting for another run (process " + std::to_string(::getpid()) +
+                ") to finish with report \"Tervalis.PCB\"; giving up after 60 seconds\n"
+                "tervalis: report file \"Tervalis.PCB\" (configuration line 7): another run still held it after 60 "
+                "seconds (error 70, Permission denied)\n");
+  EXPECT_EQ(run.report(), old_report);
+  // The six-line post log did not get its empty line.
+  EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
+}
+
+TEST(Overlaps, RunsOnConfigurationsSharingAReportAndASixLinePostLogAppendOneLineBetweenThem) {
+  constexpr int runs_at_once = 8;
+  constexpr int trials = 50;
+  run_folder run;
+  write_long_run(run);
+  // Short runs: eight in a row stay far within the minute a run waits.
+  run.write_net(fixture_lines("net_20.txt"));
+  for (int index = 0; index < runs_at_once; ++index) {
+    run.write_lines("run" + std::to_string(index) + ".cfg",
+                    {"NET", "UUPCB.DBF", "LEAVE.OUT", "12", "", "", "Tervalis.PCB", "N", "POSTLOG"});
+  }
+  const std::vector<std::string> post_log = six_line_post_log();
+  const std::string expected_post_log = crlf_lines(post_log) + "\r\n";
+  int right = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    run.write_lines("POSTLOG", post_log);
+    std::vector<std::future<run_result>> runs;
+    for (int index = 0; index < runs_at_once; ++index)
+      runs.push_back(start_run(run, "run" + std::to_string(index) + ".cfg"));
+    for (auto& each : runs) {
+      const run_result result = each.get();
+      EXPECT_EQ(result.exit_status, exit_completed) << result.errors;
+    }
+    if (read_file(run.file("POSTLOG")) == expected_post_log) ++right;
+  }
+  EXPECT_EQ(right, trials) << "trials in which the post log gained exactly one empty line";
+}
+
+TEST(Overlaps, ThePostLogIsHeldWhileItsLinesAreCountedAndItsEmptyLineAppended) {
+  run_folder run;
+  write_long_run(run);
+  std::future<run_result> waiting;
+  {
+    held_file other_run(run.file("POSTLOG"));
+    waiting = start_run(run);
+    EXPECT_EQ(waiting.wait_for(1500ms), std::future_status::timeout);
+    EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
+  }
+  const run_result result = waiting.get();
+  EXPECT_EQ(result.exit_status, exit_completed) << result.errors;
+  EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()) + "\r\n");
+}
+
+TEST(Overlaps, TheNetFileIsReadAsItIsOnceTheReportIsHeld) {
+  // Twelve lines, listed whole: what the run must give once it holds the report.
+  const std::vector<std::string> twenty = fixture_lines("net_20.txt");
+  const std::vector<std::string> twelve(twenty.begin(), twenty.begin() + 12);
+  run_folder reference;
+  write_long_run(reference);
+  reference.write_net(twelve);
+  ASSERT_EQ(reference.run().exit_status, exit_completed);
+
+  run_folder run;
+  write_long_run(run);
+  write_file(run.file("Tervalis.PCB"), old_report);
+  std::future<run_result> waiting;
+  {
+    held_file other_run(run.file("Tervalis.PCB"));
+    waiting = start_run(run);
+    EXPECT_EQ(waiting.wait_for(1500ms), std::future_status::timeout);
+    // Rewritten in place while the run waits: the same file, other lines.
+    std::ofstream(run.file("NET"), std::ios::binary | std::ios::trunc) << crlf_lines(twelve);
+  }
+  const run_result result = waiting.get();
+  EXPECT_EQ(result.exit_status, exit_completed) << result.errors;
+  EXPECT_TRUE(run.report() == reference.report()) << run.report().substr(0, 2000);
 }
 
 // Each run its own configuration (so no lock holds them apart), all with a

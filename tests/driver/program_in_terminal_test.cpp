@@ -228,8 +228,9 @@ TEST(Terminal, CompletedRunLeavesPanelsMessagesAndProgressLine) {
 TEST(Terminal, MissingConfigurationShowsTheErrorScreenFor53) {
   SKIP_WITHOUT_TMUX();
   testing::temporary_folder folder;
-  const testing::terminal_run run =
-      testing::run_in_terminal(testing::tervalis_binary(), {"missing.cfg"}, folder.path());
+  // Standard error elsewhere: its line would stand below the screen.
+  const testing::terminal_run run = testing::run_in_terminal(
+      "/bin/sh", {"-c", "exec \"$0\" missing.cfg 2>/dev/null", testing::tervalis_binary()}, folder.path());
   EXPECT_EQ(run.exit_status, 1);
   screen expected;
   expected.show_text("Error code [ 53 ]  ", true);
@@ -250,8 +251,9 @@ TEST(Terminal, ErrorScreenIsDrawnInTheColoursInEffect) {
   // A listed NET line too short to hold the packet fields: error 5 before
   // the progress display, while the colours are 0 on 7.
   testing::write_file(folder.file("NET"), crlf_lines({"garbage"}));
-  const testing::terminal_run run =
-      testing::run_in_terminal(testing::tervalis_binary(), {"TERVALIS.CFG"}, folder.path());
+  // Standard error elsewhere: its line would stand below the screen.
+  const testing::terminal_run run = testing::run_in_terminal(
+      "/bin/sh", {"-c", "exec \"$0\" TERVALIS.CFG 2>/dev/null", testing::tervalis_binary()}, folder.path());
   EXPECT_EQ(run.exit_status, 1);
   screen expected;
   expected.set_colours(0, 7);

@@ -237,6 +237,16 @@ class launcher_folder {
 
 }  // namespace
 
+namespace {
+
+// A script (a launcher the build made, a shell script) runs as it is.
+bool is_script(const std::string& program) {
+  std::ifstream in(program, std::ios::binary);
+  char first[2] = {};
+  return in.read(first, 2) && first[0] == '#' && first[1] == '!';
+}
+
+}  // namespace
 #endif
 
 bool programs_run_under_emulator() {
@@ -249,7 +259,7 @@ std::string started_program(const std::string& built) {
   // The Windows tests start no programs.
   return built;
 #else
-  if (!programs_run_under_emulator()) return built;
+  if (!programs_run_under_emulator() || is_script(built)) return built;
   const char* emulator = std::getenv("TERVALIS_TEST_EMULATOR");
   static std::map<std::string, std::string> launchers;
   const auto known = launchers.find(built);
@@ -260,14 +270,18 @@ std::string started_program(const std::string& built) {
   for (std::string word; words >> word;) command += " " + shell_quote(word);
   command += " " + shell_quote(built) + " \"$@\"\n";
   static const launcher_folder folder;
-  const std::string launcher =
-      folder.path() + "/" + std::to_string(launchers.size()) + "-" + std::filesystem::path(built).filename().string();
+  // Under the program's own name, in a folder of its own, so that a test
+  // may find it on PATH.
+  namespace fs = std::filesystem;
+  const std::string own_folder = folder.path() + "/" + std::to_string(launchers.size());
+  fs::create_directory(own_folder);
+  const std::string launcher = own_folder + "/" + fs::path(built).filename().string();
   write_file(launcher, "#!/bin/sh\n# Runs the cross-built program under its emulator.\n" + command);
   // Others may start it too (a test runs the program as another user).
-  namespace fs = std::filesystem;
   const fs::perms everyone_runs = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(folder.path(), everyone_runs);
+  fs::permissions(own_folder, everyone_runs);
   fs::permissions(launcher, everyone_runs);
   return launchers[built] = launcher;
 #endif

@@ -103,7 +103,8 @@ std::string shell_quote(const std::string& text);
 // start them), the test run names the emulator in TERVALIS_TEST_EMULATOR
 // (its words separated by blanks), and this is a shell script that runs
 // `built` under it, so that every way a test starts a program (execve, a
-// shell's exec, tmux) reaches it. Else `built` itself.
+// shell's exec, tmux) reaches it. Else `built` itself, as it is for a
+// script (the build's own launcher of the viewer, TERVALIS_VIEW_BINARY).
 std::string started_program(const std::string& built);
 
 // Whether the test run names an emulator (above).

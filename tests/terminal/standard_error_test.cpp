@@ -1,5 +1,5 @@
-// The standard error lines: kept once each, and placed so that they never
-// disturb the 80x25 screen.
+// The standard error lines: kept once each, and placed below the rows the
+// final screen uses.
 #include "terminal/standard_error.h"
 
 #include <unistd.h>
@@ -36,30 +36,23 @@ TEST(StandardError, BytesForEachPlacement) {
   const std::string eighty(80, 'x');
   const std::vector<placement_case> cases = {
       {"a file or a pipe", {"one", "two"}, {kind::as_they_are}, "one\ntwo\n"},
-      {"nothing to say", {}, {kind::below_the_screen, 30, 80}, ""},
-      {"the screen's terminal of 25 rows", {"one"}, {kind::nowhere}, ""},
-      {"below the screen, the cursor after the lines",
+      {"nothing to say", {}, {kind::below_the_screen, 4, 24}, ""},
+      {"below the screen's last used row, the cursor after the lines",
        {"one", "two"},
-       {kind::below_the_screen, 30, 80},
-       "\x1b[26;1Hone\r\ntwo\r\n"},
-      {"the last row holds the last line and the cursor", {"one"}, {kind::below_the_screen, 26, 80}, "\x1b[26;1Hone"},
-      {"lines that do not fit are left out",
-       {"one", "two", "three"},
-       {kind::below_the_screen, 27, 80},
-       "\x1b[26;1Hone\r\ntwo"},
-      {"a line as wide as the terminal takes one row",
-       {eighty, "two"},
-       {kind::below_the_screen, 27, 80},
-       "\x1b[26;1H" + eighty + "\r\ntwo"},
-      {"a wider line wraps onto the next row",
-       {eighty + "yy", "two"},
-       {kind::below_the_screen, 28, 80},
-       "\x1b[26;1H" + eighty + "yy\r\ntwo"},
-      {"a line cut where the terminal ends", {eighty + "yy"}, {kind::below_the_screen, 26, 80}, "\x1b[26;1H" + eighty},
-      {"characters, not bytes, fill the cells",
-       {"\xC3\xA9" + std::string(79, 'x') + "\xC3\xA9z"},
-       {kind::below_the_screen, 26, 80},
-       "\x1b[26;1H\xC3\xA9" + std::string(79, 'x')},
+       {kind::below_the_screen, 4, 24},
+       "\x1b[4;1Hone\r\ntwo\r\n"},
+      {"on the last row: the terminal scrolls for the lines after it",
+       {"one", "two"},
+       {kind::below_the_screen, 25, 25},
+       "\x1b[25;1Hone\r\ntwo\r\n"},
+      {"below the terminal's last row: it scrolls once first",
+       {"one"},
+       {kind::below_the_screen, 26, 25},
+       "\x1b[25;1H\r\none\r\n"},
+      {"a line wider than the terminal is written whole, to wrap",
+       {eighty + "yy"},
+       {kind::below_the_screen, 23, 24},
+       "\x1b[23;1H" + eighty + "yy\r\n"},
   };
   for (const placement_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,11 +60,28 @@ TEST(StandardError, BytesForEachPlacement) {
   }
 }
 
+TEST(StandardError, TheLastRowInUseShowsACharacter) {
+  screen model;
+  EXPECT_EQ(last_row_in_use(model), 0);
+  model.place_cursor(3, 10);
+  model.show_text("x", false);
+  EXPECT_EQ(last_row_in_use(model), 3);
+  // Blanks say nothing, on any background.
+  model.set_colours(7, 1);
+  model.place_cursor(6, 1);
+  model.show_text("   ", false);
+  EXPECT_EQ(last_row_in_use(model), 3);
+  model.place_cursor(25, 80);
+  model.show_text("z", false);
+  EXPECT_EQ(last_row_in_use(model), 25);
+}
+
 TEST(StandardError, NotTheScreensTerminalMeansAsTheyAre) {
   int pipe_ends[2];
   ASSERT_EQ(::pipe(pipe_ends), 0);
-  EXPECT_EQ(place_standard_error(true, pipe_ends[1], pipe_ends[1]).where, kind::as_they_are);
-  EXPECT_EQ(place_standard_error(false, pipe_ends[1], pipe_ends[1]).where, kind::as_they_are);
+  const screen model;
+  EXPECT_EQ(place_standard_error(true, model, pipe_ends[1], pipe_ends[1]).where, kind::as_they_are);
+  EXPECT_EQ(place_standard_error(false, model, pipe_ends[1], pipe_ends[1]).where, kind::as_they_are);
   ::close(pipe_ends[0]);
   ::close(pipe_ends[1]);
 }

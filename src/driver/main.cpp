@@ -107,6 +107,18 @@ int main(int argument_count, char** arguments) {
                                    wait_shown_below_the_screen = false;
                                    renderer.resume();
                                  }});
+  // A stalled FIFO or device: said at once, unless standard error is the
+  // terminal drawn on live (then with the other lines, at the end).
+  context.files.on_slow_input([&](const error_context& file) {
+    standard_error_lines waiting;
+    waiting.add_diagnostic(waiting_for_input(context, file));
+    const standard_error_placement placement = place_standard_error(screen_terminal.live, context.display);
+    if (placement.where == standard_error_placement::kind::as_they_are) {
+      write_standard_error(waiting, placement);
+    } else {
+      context.messages.add_diagnostic(waiting.lines().front().substr(std::string_view("tervalis: ").size()));
+    }
+  });
   const int status = execute_run(context, command);
   // A screen that could not be written changes neither the report nor the
   // exit status, but the user is told it was lost.

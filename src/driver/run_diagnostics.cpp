@@ -87,6 +87,13 @@ void tell_warning(run_context& run, const error_context& file, std::string_view 
   run.messages.add_warning(describe_warning(file, reason, current_directory()));
 }
 
+std::string waiting_for_input(const run_context& run, error_context file) {
+  name_the_file(run, file);
+  return "waiting for " + describe_file(file, current_directory()) + ": nothing has come from it for " +
+         std::to_string(slow_input_notice_milliseconds / 1000) +
+         " seconds; other runs on this configuration and its report wait too";
+}
+
 std::string waiting_for_another_run(const run_context& run, int channel, const std::string& name_as_written,
                                     std::optional<long> holder) {
   // Channel 1 holds the configuration file, then the post log; the report

@@ -33,6 +33,12 @@ void tell_failure(run_context& run, int error_number, error_context context);
 // "FILE: REASON" as a warning.
 void tell_warning(run_context& run, const error_context& file, std::string_view reason);
 
+// What the run says when it waits for the FIFO or device `file` (a
+// channel's context): "waiting for NET file "NET" (configuration line 1):
+// nothing has come from it for 5 seconds; other runs on this configuration
+// and its report wait too".
+std::string waiting_for_input(const run_context& run, error_context file);
+
 // Warns of every file read so far whose lines end with line feeds alone.
 void tell_line_ends(run_context& run);
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,8 @@ struct channel {
   bool may_remain = true;              // false once a read found the end
   // The file offset reading stops at, as if the file ended there; -1: none.
   std::int64_t read_limit = -1;
+  // A FIFO or device: told once when nothing comes from it for a while.
+  std::function<void()> slow_input_notice;
 
   // Writing and appending.
   std::array<char, channel_buffer_size> output{};

@@ -155,6 +155,13 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
         system_calls::keep_waiting(descriptor) < 0) {
       raise_errno(errno);
     }
+    if (mode == open_mode::reading && !facts->is_regular_file && slow_input_notice_) {
+      opened->slow_input_notice = [this, number] {
+        error_context file;
+        if (channels_[number]) fill_in(file, *channels_[number], number);
+        slow_input_notice_(file);
+      };
+    }
     if (mode == open_mode::writing) opened->cut_pending = opened->regular_file;
     if (mode == open_mode::appending) position_for_appending(*opened, facts->size);
   } catch (const dos_error&) {
@@ -382,6 +389,10 @@ std::optional<file_identity> channel_table::hold_until_let_go(int number, std::c
 }
 
 void channel_table::let_go(const file_identity& identity) { locks_.let_go(identity); }
+
+void channel_table::on_slow_input(std::function<void(const error_context& file)> notice) {
+  slow_input_notice_ = std::move(notice);
+}
 
 void channel_table::hold_existing_file_for_the_run(std::string_view path, std::chrono::milliseconds most) {
   std::string posix_path;

@@ -45,6 +45,8 @@ enum class open_mode { reading, writing, appending };
 inline constexpr int first_channel = 1;
 inline constexpr int last_channel = 255;
 inline constexpr std::size_t channel_buffer_size = 512;
+// How long a FIFO or device read stays without input before it is told.
+inline constexpr int slow_input_notice_milliseconds = 5000;
 
 struct channel;  // one open file; defined in channel.h
 
@@ -151,6 +153,11 @@ class channel_table {
   // `most`.
   void hold_existing_file_for_the_run(std::string_view path, std::chrono::milliseconds most);
 
+  // `notice` is called, with the file's name, path and channel, when a FIFO
+  // or device read on a channel opened from now on gives nothing for about
+  // five seconds: the run is waiting for its writer. Once per opening.
+  void on_slow_input(std::function<void(const error_context& file)> notice);
+
   // What a wait of hold_for_the_run (and of the holds above) is told to:
   // `waiting` gets the channel (0 for a file held by its name), the name it
   // was opened or held with and the holding process when known; `waited`
@@ -191,6 +198,8 @@ class channel_table {
   std::vector<line_end_notice> line_end_notices_;
   lock_wait_notice wait_notice(int channel, std::string_view name_as_written) const;
   held_locks locks_;
+  std::function<void(const error_context& file)> slow_input_notice_;
+
   lock_wait_notices lock_wait_notices_;
 };
 

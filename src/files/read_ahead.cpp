@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "errors/dos_error.h"
 #include "files/channel.h"
@@ -14,6 +15,11 @@ bool fetch(channel& file) {
   if (file.read_limit >= 0) {
     const std::int64_t left = std::max<std::int64_t>(file.read_limit - file.stored_end_offset, 0);
     wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(read_ahead_size)));
+  }
+  // A writer that stalls keeps the run (and its locks) waiting: say so once.
+  if (file.slow_input_notice && wanted != 0 &&
+      system_calls::wait_for_input(file.descriptor, slow_input_notice_milliseconds) == 0) {
+    std::exchange(file.slow_input_notice, nullptr)();
   }
   std::ptrdiff_t got = wanted == 0 ? 0 : system_calls::read_file(file.descriptor, file.store.get(), wanted);
   if (got < 0) raise_errno(errno);

@@ -1,6 +1,7 @@
 #include "os/system_calls.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -100,6 +101,12 @@ std::ptrdiff_t write_file(int descriptor, const void* buffer, std::size_t count)
 std::ptrdiff_t read_file_at(int descriptor, void* buffer, std::size_t count, std::int64_t offset) {
   if (fault_now()) return -1;
   return retried_on_interrupt([&] { return ::pread(descriptor, buffer, count, static_cast<off_t>(offset)); });
+}
+
+int wait_for_input(int descriptor, int milliseconds) {
+  if (fault_now()) return -1;
+  pollfd input{descriptor, POLLIN, 0};
+  return retried_on_interrupt([&] { return ::poll(&input, 1, milliseconds); });
 }
 
 // Not retried: on Linux the descriptor is gone even when close reports

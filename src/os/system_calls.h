@@ -60,6 +60,9 @@ std::ptrdiff_t write_file(int descriptor, const void* buffer, std::size_t count)
 // Reads at `offset` without moving the position (ESPIPE where the file has
 // no positions).
 std::ptrdiff_t read_file_at(int descriptor, void* buffer, std::size_t count, std::int64_t offset);
+// Waits at most `milliseconds` for input on `descriptor`: 1 when input (or
+// its end) is there, 0 when the time ran out; retried on an interruption.
+int wait_for_input(int descriptor, int milliseconds);
 // Closes the descriptor; not retried.
 int close_file(int descriptor);
 // Moves the position (whence: SEEK_SET, SEEK_CUR or SEEK_END); the new

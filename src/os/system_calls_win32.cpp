@@ -240,6 +240,12 @@ std::ptrdiff_t read_file_at(int descriptor, void* buffer, std::size_t count, std
   return static_cast<std::ptrdiff_t>(got);
 }
 
+// A file's bytes are there to read at once; a pipe is read as it comes.
+int wait_for_input(int, int) {
+  if (fault_now()) return -1;
+  return 1;
+}
+
 int close_file(int descriptor) {
   if (fault_now()) return -1;
   {

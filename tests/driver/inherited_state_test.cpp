@@ -2,6 +2,7 @@
 // closed standard streams, and a signal mask that blocks everything with
 // SIGIO ignored.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -226,6 +227,51 @@ TEST(InheritedState, StandardOutputThatCannotBeWrittenIsToldAndTheStatusStays) {
   EXPECT_EQ(said,
             "tervalis: warning: standard output: the final screen could not be written: No space left on device\n");
   EXPECT_NE(run.report().find("@X03Tervalis V3.3@X07"), std::string::npos);
+}
+
+// A FIFO NET file whose writer opens it and then stalls: the run, holding
+// its locks, says on standard error what it waits for, and goes on once
+// the lines come.
+TEST(InheritedState, ARunWaitingOnAStalledFifoSaysWhatItWaitsFor) {
+  run_folder run;
+  write_complete_run(run);
+  ASSERT_EQ(::rename(run.file("NET").c_str(), run.file("NET.copy").c_str()), 0);
+  ASSERT_EQ(::mkfifo(run.file("NET").c_str(), 0644), 0);
+  int errors[2];
+  ASSERT_EQ(::pipe(errors), 0);
+  const pid_t child = start_program(run, [&] {
+    const int nothing = ::open("/dev/null", O_RDWR);
+    ::dup2(nothing, 1);
+    ::dup2(errors[1], 2);
+    ::close(errors[0]);
+  });
+  ::close(errors[1]);
+  const int net = open_fifo_for_writing(run.file("NET"));
+  ASSERT_GE(net, 0);
+  // Nothing written: the line comes after about five seconds.
+  std::string said;
+  ASSERT_TRUE(eventually([&] {
+    pollfd input{errors[0], POLLIN, 0};
+    char buffer[4096];
+    if (::poll(&input, 1, 0) > 0) {
+      const ssize_t got = ::read(errors[0], buffer, sizeof buffer);
+      if (got > 0) said.append(buffer, static_cast<std::size_t>(got));
+    }
+    return said.ends_with("\n");
+  }));
+  EXPECT_EQ(said,
+            "tervalis: waiting for NET file \"NET\" (configuration line 1): nothing has come from it for 5 seconds; "
+            "other runs on this configuration and its report wait too\n");
+  ASSERT_TRUE(write_all(net, read_file(run.file("NET.copy"))));
+  ASSERT_EQ(::rename(run.file("NET.copy").c_str(), run.file("NET").c_str()), 0);
+  ::close(net);
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(errors[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(errors[0]);
+  const int status = wait_for(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == exit_completed) << status << said;
 }
 
 }  // namespace

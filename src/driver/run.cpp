@@ -37,25 +37,45 @@ namespace {
 // memory running out is error 14, anything else an error without a text.
 constexpr int internal_error = 51;
 
-// The number of lines the line reading finds, up to `most`, read on
-// `channel` and closed: what lies past the most is never read.
-std::int32_t count_lines(channel_table& files, const std::string& path, int channel, std::int32_t most) {
-  files.open(path, channel, open_mode::reading);
-  const auto count = static_cast<std::int32_t>(files.skip_lines(channel, most));
-  files.close(channel);
-  return count;
-}
-
-// A post log of exactly six lines gets one empty line appended.
+// A post log of exactly six lines gets one empty line appended. Held while
+// it is counted and appended to, so that runs on other configurations
+// naming it append one line between them, not one each.
 void apply_post_log_rule(run_context& context) {
   channel_table& files = context.files;
   const std::string& post_log = context.config.post_log();
-  // Seven lines tell as much as the whole log.
-  if (count_lines(files, post_log, post_log_count_channel, 7) != 6) return;
-  files.open(post_log, post_log_count_channel, open_mode::appending);
-  files.write_line(post_log_count_channel, "");
-  files.close(post_log_count_channel);
-  tell_warning(context, configured_file(context, 9), "it had six lines, so an empty line was appended to it");
+  files.open(post_log, post_log_count_channel, open_mode::reading);
+  const std::optional<file_identity> held = files.hold_until_let_go(post_log_count_channel, run_lock_wait);
+  const auto let_go = [&] {
+    if (held) files.let_go(*held);
+  };
+  try {
+    // Seven lines tell as much as the whole log: what lies past them is
+    // never read.
+    const auto count = static_cast<std::int32_t>(files.skip_lines(post_log_count_channel, 7));
+    files.close(post_log_count_channel);
+    if (count == 6) {
+      files.open(post_log, post_log_count_channel, open_mode::appending);
+      files.write_line(post_log_count_channel, "");
+      files.close(post_log_count_channel);
+      tell_warning(context, configured_file(context, 9), "it had six lines, so an empty line was appended to it");
+    }
+  } catch (...) {
+    let_go();
+    throw;
+  }
+  let_go();
+}
+
+// Another run on a configuration naming this report goes first, before
+// anything of this run is read or written; a report that does not exist
+// yet, or cannot be opened, is held once it is created.
+void hold_the_report(run_context& context) {
+  try {
+    context.files.hold_existing_file_for_the_run(context.config.report_file(), run_lock_wait);
+  } catch (dos_error& failure) {
+    failure.context().channel = mail_run_report_channel;
+    throw;
+  }
 }
 
 // Runs a step whose failure the run can explain better than the layer that
@@ -169,6 +189,7 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   context.channel_one_line = 0;
   read_configuration(context, configuration_path);
   tell_line_ends(context);
+  hold_the_report(context);
   refuse_a_json_file_over_a_run_file(context, configuration_path);
   context.channel_one_line = 9;
   apply_post_log_rule(context);
@@ -176,14 +197,18 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   opening_screen(display);
 
   context.channel_one_line = 1;
-  const net_file_count net_count = count_net_file(files, config.net_file(), net_channel);
-  tell_line_ends(context);
-  // Open again, so that the section starts at the first line (or, the file
-  // unchanged, at a line counted before the first listed one).
-  files.open(config.net_file(), net_channel, open_mode::reading);
-  const std::int16_t entries = entries_to_keep(context);
-  const std::int32_t skip =
-      start_near_first_listed_line(files, net_channel, net_count, lines_to_skip(context, net_count.lines, entries));
+  std::int16_t entries = 0;
+  const auto count_the_net_file = [&] {
+    const net_file_count net_count = count_net_file(files, config.net_file(), net_channel);
+    tell_line_ends(context);
+    // Open again, so that the section starts at the first line (or, the file
+    // unchanged, at a line counted before the first listed one).
+    files.open(config.net_file(), net_channel, open_mode::reading);
+    entries = entries_to_keep(context);
+    return start_near_first_listed_line(files, net_channel, net_count,
+                                        lines_to_skip(context, net_count.lines, entries));
+  };
+  std::int32_t skip = count_the_net_file();
 
   // Emptying the report must not destroy one of the inputs; the NET file,
   // open on channel 1, is refused by the opening itself.
@@ -193,8 +218,13 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   explaining([&] { files.open(config.report_file(), mail_run_report_channel, open_mode::writing); },
              [](const dos_error& failure) { return failure.number() == file_already_open; },
              [](const std::string&) { return std::string(report_is_the_net_file); });
-  // A run on another configuration naming this report goes first.
-  files.hold_for_the_run(mail_run_report_channel, run_lock_wait);
+  // A run on another configuration naming this report goes first. When the
+  // report did not exist until then and this run had to wait, the NET file
+  // is counted again: it is read as it is once the report is held.
+  if (files.hold_for_the_run(mail_run_report_channel, run_lock_wait) == lock_outcome::taken_after_waiting) {
+    files.close(net_channel);
+    skip = count_the_net_file();
+  }
   context.report_incomplete.store(true);
   files.close(mail_run_report_channel);
   report_header_message(display, config.report_file());

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "errors/dos_error.h"
+#include "errors/printable_text.h"
 
 namespace tervalis {
 
@@ -30,18 +31,7 @@ bool nothing_found(int system_error) { return system_error == ENOENT || system_e
 }  // namespace
 
 std::string quoted_name(std::string_view name) {
-  std::string out = "\"";
-  for (const char byte : name) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 32 || code == 127) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
-      out += escaped;
-    } else {
-      out.push_back(byte);
-    }
-  }
-  return out + "\"";
+  return "\"" + escaped_unprintable(name, escape_style::hexadecimal) + "\"";
 }
 
 std::string absolute_path(const std::string& path, std::string_view current_directory) {

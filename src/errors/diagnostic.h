@@ -19,8 +19,9 @@
 
 namespace tervalis {
 
-// The name in double quotes; control bytes are shown as \xNN, so that no
-// name can act on the terminal it is shown on.
+// The name in double quotes; what is not printable text is shown byte by
+// byte as \xNN (errors/printable_text.h), so that no name can act on the
+// terminal it is shown on.
 std::string quoted_name(std::string_view name);
 
 // A relative path as seen from `current_directory` (as it is when that is

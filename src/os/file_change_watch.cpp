@@ -1,6 +1,7 @@
 #include "os/file_change_watch.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
@@ -54,16 +55,23 @@ watch_state& state() {
   return the_state;
 }
 
+// The handler, whatever the caller left SIGIO set to (ignored included), and
+// SIGIO let through to the calling thread, which the notices' signal goes
+// to: a caller that blocked it would hide every change.
 bool install_handler(watch_state& current) {
-  if (current.handler_installed) return true;
-  struct sigaction action {};
-  action.sa_handler = note_notices;
-  sigemptyset(&action.sa_mask);
-  // The calls the signal interrupts go on by themselves.
-  action.sa_flags = SA_RESTART;
-  if (system_calls::set_signal_action(SIGIO, &action, nullptr) != 0) return false;
-  current.handler_installed = true;
-  return true;
+  if (!current.handler_installed) {
+    struct sigaction action {};
+    action.sa_handler = note_notices;
+    sigemptyset(&action.sa_mask);
+    // The calls the signal interrupts go on by themselves.
+    action.sa_flags = SA_RESTART;
+    if (system_calls::set_signal_action(SIGIO, &action, nullptr) != 0) return false;
+    current.handler_installed = true;
+  }
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGIO);
+  return ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr) == 0;
 }
 
 bool same_name_without_case(std::string_view first, std::string_view second) {
@@ -109,6 +117,8 @@ bool on_watched_file_system(const std::string& path) {
   }
   return false;
 }
+
+bool take_change_notice_signal() { return install_handler(state()); }
 
 change_watch_number start_change_watch(const std::string& path) {
   stop_change_watch();

@@ -25,6 +25,14 @@ namespace tervalis {
 // True when the file at `path` lies on a file system that is watched.
 bool on_watched_file_system(const std::string& path);
 
+// Sets SIGIO, the signal the notices come by, to this module's handler
+// whatever the caller left it set to, and unblocks it in the calling
+// thread; false when that failed (a watch then does not start). The
+// program's entry calls it before any other thread starts, so that every
+// thread lets SIGIO through; each start of a watch does it again for its
+// own thread.
+bool take_change_notice_signal();
+
 // Names one watch; 0 names none.
 using change_watch_number = unsigned long;
 

@@ -173,6 +173,17 @@ TEST(Diagnostics, EveryFailedRunSaysWhatWentWrong) {
        known_error_screen("6", "Meaning : Overflow - Send Haskerby a copy of your NET file"),
        "Error 6 - Send Haskerby a copy of your NET file : ",
        old_report},
+      {"line 4 with a C1 control, a right-to-left override and a byte that is not UTF-8",
+       [](run_folder& run) {
+         run.write_configuration(
+             {"99999\xC2\x9B"
+              "31m\xE2\x80\xAE\xFF"});
+       },
+       {"tervalis: configuration file \"tervalis.cfg\", line 4: \"99999\\xC2\\x9B31m\\xE2\\x80\\xAE\\xFF\" is more "
+        "than 32767, the most mail runs that can be listed (error 6, Overflow)"},
+       known_error_screen("6", "Meaning : Overflow - Send Haskerby a copy of your NET file"),
+       "Error 6 - Send Haskerby a copy of your NET file : ",
+       old_report},
       {"line 4 with a type mark it cannot carry",
        [](run_folder& run) { run.write_configuration({"12.5%"}); },
        {"tervalis: configuration file \"tervalis.cfg\", line 4: \"12.5%\" is not a number that can carry a type "

@@ -25,6 +25,18 @@ TEST(StandardError, EachLineOnceInTheOrderAdded) {
                            }));
 }
 
+TEST(StandardError, NothingInALineActsOnTheTerminal) {
+  standard_error_lines lines;
+  // Text quoted raw, as a rule broken by line 4 quotes it.
+  lines.add_diagnostic("configuration file \"t.cfg\", line 4: \"\xC2\x9B\xE2\x80\xAE\xFF\x1B\" is odd");
+  lines.add_warning("caf\xC3\xA9");
+  EXPECT_EQ(lines.lines(),
+            (std::vector<std::string>{
+                "tervalis: configuration file \"t.cfg\", line 4: \"\\xC2\\x9B\\xE2\\x80\\xAE\\xFF\\x1B\" is odd",
+                "tervalis: warning: caf\xC3\xA9",
+            }));
+}
+
 struct placement_case {
   const char* name;
   std::vector<std::string> lines;

@@ -27,6 +27,11 @@ TEST(EscapedForMessage, WritesControlBytesInOctal) {
       {"\xC9\xCD", "\\311\\315"},  // code page 437, not UTF-8
       {"\xE2\x95", "\\342\\225"},  // cut short
       {"\xC0\xAF", "\\300\\257"},  // overlong
+      {"gpj.\xE2\x80\xAE"
+       "exe",
+       "gpj.\\342\\200\\256exe"},           // right-to-left override
+      {"\xE2\x81\xA6", "\\342\\201\\246"},  // left-to-right isolate
+      {"a\xFF", "a\\377"},
   };
   for (const auto& [text, escaped] : cases) EXPECT_EQ(escaped_for_message(text), escaped) << text;
 }

@@ -34,8 +34,7 @@ bool is_directory_missing(const std::string& path) {
 // its path is what is not found.
 bool names_missing_directory(const std::string& path) {
   file_facts facts;
-  return !path.empty() && path.back() == '/' && system_calls::link_status(path.c_str(), facts) != 0 &&
-         errno == ENOENT;
+  return !path.empty() && path.back() == '/' && system_calls::link_status(path.c_str(), facts) != 0 && errno == ENOENT;
 }
 
 int open_failure(int error_code, const std::string& path, open_mode mode) {
@@ -117,8 +116,7 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
   if (descriptor < 0) {
     const int error_code = errno;
     file_facts information;
-    if (error_code == ENXIO && system_calls::path_status(posix_path.c_str(), information) == 0 &&
-        information.is_fifo) {
+    if (error_code == ENXIO && system_calls::path_status(posix_path.c_str(), information) == 0 && information.is_fifo) {
       raise_error(open_failure(error_code, posix_path, mode), "it is a FIFO, and nothing reads it");
     }
     raise_system_error(open_failure(error_code, posix_path, mode), error_code);
@@ -151,8 +149,7 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
       if (other->mode != open_mode::reading) other->read_elsewhere = true;
     }
     // Writes to a FIFO or a device wait for room again, as they always did.
-    if (mode != open_mode::reading && !facts->is_regular_file &&
-        system_calls::keep_waiting(descriptor) < 0) {
+    if (mode != open_mode::reading && !facts->is_regular_file && system_calls::keep_waiting(descriptor) < 0) {
       raise_errno(errno);
     }
     if (mode == open_mode::reading && !facts->is_regular_file && slow_input_notice_) {
@@ -398,7 +395,8 @@ void channel_table::hold_existing_file_for_the_run(std::string_view path, std::c
   std::string posix_path;
   if (!try_resolve_dos_path(path, posix_path)) return;
   // A FIFO opened so does not wait for a writer.
-  const int descriptor = system_calls::open_file(posix_path.c_str(), system_calls::open_intent::reading_without_waiting);
+  const int descriptor =
+      system_calls::open_file(posix_path.c_str(), system_calls::open_intent::reading_without_waiting);
   if (descriptor < 0) return;
   try {
     const std::optional<file_facts> facts = facts_of_descriptor(descriptor);

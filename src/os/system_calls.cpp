@@ -1,9 +1,9 @@
 #include "os/system_calls.h"
 
 #include <dirent.h>
-#include <poll.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -52,6 +52,8 @@ int open_flags(open_intent intent) {
       return always | O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK;
     case open_intent::creating_new:
       return always | O_WRONLY | O_CREAT | O_EXCL;
+    case open_intent::standard_stream:
+      return O_RDWR | O_NOCTTY;
   }
   return always | O_RDONLY;
 }
@@ -136,6 +138,11 @@ int keep_waiting(int descriptor) {
   const int status_flags = ::fcntl(descriptor, F_GETFL);
   if (status_flags < 0) return -1;
   return ::fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK);
+}
+
+int check_descriptor(int descriptor) {
+  if (fault_now()) return -1;
+  return ::fcntl(descriptor, F_GETFD) >= 0 ? 0 : -1;
 }
 
 int duplicate_file(int descriptor, int lowest) {

@@ -43,11 +43,12 @@ namespace tervalis::system_calls {
 enum class open_intent {
   reading,                  // an existing file, read only
   reading_without_waiting,  // the same, but a FIFO without a writer does not hold up the open (see keep_waiting)
-  writing,          // write only, created when missing, not cut; a FIFO without a reader fails at once (ENXIO)
-                    // and a FIFO or device opened waits for room only after keep_waiting
-  writing_in_place, // write only, an existing file (or device), not cut
+  writing,                  // write only, created when missing, not cut; a FIFO without a reader fails at once (ENXIO)
+                            // and a FIFO or device opened waits for room only after keep_waiting
+  writing_in_place,         // write only, an existing file (or device), not cut
   appending,        // read and write, the same, every write landing at the end as it then is (see stop_appending)
-  creating_new,             // write only, created; fails when the name exists
+  creating_new,     // write only, created; fails when the name exists
+  standard_stream,  // read and write, kept by programs this one starts (a missing standard stream)
 };
 
 // Opens `path` (a name as the system takes it); the descriptor, or -1.
@@ -75,6 +76,8 @@ int stop_appending(int descriptor);
 // Reads and writes of an open made without waiting (reading_without_waiting,
 // writing, appending) wait for data or room again.
 int keep_waiting(int descriptor);
+// 0 when `descriptor` is open, -1 (errno EBADF) when it is not.
+int check_descriptor(int descriptor);
 // A second descriptor for the same open file, numbered `lowest` or above.
 int duplicate_file(int descriptor, int lowest = 0);
 // A lock for the open file that plain reads and writes never notice: an

@@ -147,6 +147,9 @@ int open_file(const char* path, open_intent intent) {
       access = GENERIC_WRITE;
       disposition = CREATE_NEW;
       break;
+    case open_intent::standard_stream:
+      access = GENERIC_READ | GENERIC_WRITE;
+      break;
   }
   const std::wstring name = windows_name(path);
   // Others may read, write and delete meanwhile, as on Linux, so that the
@@ -298,6 +301,13 @@ int stop_appending(int descriptor) {
 int keep_waiting(int) {
   if (fault_now()) return -1;
   return 0;
+}
+
+int check_descriptor(int descriptor) {
+  if (fault_now()) return -1;
+  if (handle_of(descriptor) != INVALID_HANDLE_VALUE) return 0;
+  errno = EBADF;
+  return -1;
 }
 
 int duplicate_file(int descriptor, int lowest) {

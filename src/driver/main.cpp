@@ -13,8 +13,11 @@
 #include "driver/run.h"
 #include "driver/run_diagnostics.h"
 #include "driver/run_options.h"
+#include "errors/printable_text.h"
 #include "os/console.h"
+#include "os/file_change_watch.h"
 #include "os/interruption.h"
+#include "os/standard_streams.h"
 #include "terminal/standard_error.h"
 #include "terminal/terminal.h"
 #include "values/command_line.h"
@@ -35,7 +38,8 @@ tervalis::standard_error_lines interruption_note(const tervalis::run_context& co
 // A command line that cannot be used: one line saying why, one where to
 // look.
 int usage_problem(const std::string& problem) {
-  std::fprintf(stderr, "tervalis: %s\n%s\n", problem.c_str(), tervalis::run_usage_hint);
+  const std::string shown = tervalis::escaped_unprintable(problem, tervalis::escape_style::hexadecimal);
+  std::fprintf(stderr, "tervalis: %s\n%s\n", shown.c_str(), tervalis::run_usage_hint);
   return tervalis::exit_usage;
 }
 
@@ -43,6 +47,9 @@ int usage_problem(const std::string& problem) {
 
 int main(int argument_count, char** arguments) {
   using namespace tervalis;
+  // Before anything is opened: no file of the run may become standard
+  // output or error.
+  open_closed_standard_streams();
   // Failures of pipes and file-size limits must arrive as numbered errors,
   // not as signals that end the run without a word.
 #ifdef SIGPIPE
@@ -73,7 +80,9 @@ int main(int argument_count, char** arguments) {
     context.typed_configuration_name = command_tail(command_words, command_line);
     return check_configuration(context, command, {options.paths_only, options.json_file});
   }
-  // Before any thread starts, so that every thread keeps them blocked.
+  // Before any thread starts, so that every thread lets SIGIO through
+  // whatever the caller blocked, and keeps the watched signals blocked.
+  take_change_notice_signal();
   const blocked_interruptions blocked;
   run_context context;
   context.typed_configuration_name = command_tail(command_words, command_line);

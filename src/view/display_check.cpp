@@ -44,12 +44,32 @@ struct line_state {
   bool macro_found = false;
 };
 
+}  // namespace
+
 class checker {
  public:
-  explicit checker(std::string_view bytes) : bytes_(bytes) {}
+  void take(std::string_view bytes) {
+    segments_.take(bytes, [this](std::string_view segment) { read_segment(segment); });
+  }
 
-  std::vector<display_finding> run() {
-    display_reader reader(bytes_);
+  std::vector<display_finding> finish(std::size_t file_size, std::size_t block_offset) {
+    segments_.finish([this](std::string_view segment) { read_segment(segment); });
+    if (lf_line_ends_ > 0) {
+      findings_.insert(std::upper_bound(findings_.begin(), findings_.end(), first_lf_, earlier),
+                       display_finding{first_lf_.line, first_lf_.column,
+                                       "line ends with LF alone, not CR LF (" + std::to_string(lf_line_ends_) +
+                                           (lf_line_ends_ == 1 ? " line)" : " lines)")});
+    }
+    check_end_of_file(segments_.offset(), file_size, block_offset);
+    return std::move(findings_);
+  }
+
+ private:
+  // One segment of whole lines: offsets in it are from `base_`.
+  void read_segment(std::string_view segment) {
+    bytes_ = segment;
+    base_ = segments_.offset();
+    display_reader reader(segment, current_, saved_);
     display_step step;
     while (reader.next(step)) {
       switch (step.what) {
@@ -64,23 +84,17 @@ class checker {
           break;
       }
     }
-    if (lf_line_ends_ > 0) {
-      findings_.insert(std::upper_bound(findings_.begin(), findings_.end(), first_lf_, earlier),
-                       display_finding{first_lf_.line, first_lf_.column,
-                                       "line ends with LF alone, not CR LF (" + std::to_string(lf_line_ends_) +
-                                           (lf_line_ends_ == 1 ? " line)" : " lines)")});
-    }
-    check_end_of_file(reader.end_offset());
-    return std::move(findings_);
+    current_ = reader.current();
+    saved_ = reader.saved();
   }
 
- private:
   static bool earlier(const display_finding& a, const display_finding& b) {
     return a.line < b.line || (a.line == b.line && a.column < b.column);
   }
 
+  // `offset` in the segment.
   void add(std::size_t offset, std::string message) {
-    findings_.push_back(display_finding{line_.number, offset - line_.start + 1, std::move(message)});
+    findings_.push_back(display_finding{line_.number, base_ + offset - line_.start + 1, std::move(message)});
   }
 
   void check_code(const display_step& step) {
@@ -121,25 +135,40 @@ class checker {
 
   void end_line(const display_step& step) {
     if (step.length == 1) {
-      if (lf_line_ends_++ == 0) first_lf_ = display_finding{line_.number, step.offset - line_.start + 1, ""};
+      if (lf_line_ends_++ == 0) first_lf_ = display_finding{line_.number, base_ + step.offset - line_.start + 1, ""};
     }
-    line_ = line_state{line_.number + 1, step.offset + step.length};
+    line_ = line_state{line_.number + 1, base_ + step.offset + step.length};
   }
 
-  void check_end_of_file(std::size_t end) {
-    if (end >= bytes_.size() || end + 1 == bytes_.size() || end + 1 == sauce_block_offset(bytes_)) return;
+  // `end`: where the reading stopped, the file's size or its byte 26.
+  void check_end_of_file(std::size_t end, std::size_t file_size, std::size_t block_offset) {
+    if (end >= file_size || end + 1 == file_size || end + 1 == block_offset) return;
+    base_ = 0;
     add(end, "byte 26 before the end: readers stop here");
   }
 
-  std::string_view bytes_;
+  line_segmenter segments_;
+  std::string_view bytes_;  // the segment being read
+  std::size_t base_ = 0;    // its offset in the file
+  display_colours current_;
+  display_colours saved_;
   std::vector<display_finding> findings_;
   line_state line_;
   std::size_t lf_line_ends_ = 0;
   display_finding first_lf_;
 };
 
-}  // namespace
+std::vector<display_finding> check_display_file(std::string_view bytes) {
+  display_check check;
+  check.take(bytes);
+  return check.finish(bytes.size(), sauce_block_offset(bytes));
+}
 
-std::vector<display_finding> check_display_file(std::string_view bytes) { return checker(bytes).run(); }
+display_check::display_check() : checker_(std::make_unique<checker>()) {}
+display_check::~display_check() = default;
+void display_check::take(std::string_view bytes) { checker_->take(bytes); }
+std::vector<display_finding> display_check::finish(std::size_t file_size, std::size_t block_offset) {
+  return checker_->finish(file_size, block_offset);
+}
 
 }  // namespace tervalis::view

@@ -17,6 +17,7 @@
 #define TERVALIS_VIEW_DISPLAY_CHECK_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,23 @@ struct display_finding {
 
 // The findings in file order.
 std::vector<display_finding> check_display_file(std::string_view bytes);
+
+// The same check of a file taken in pieces: memory holds a line and the
+// findings, not the file. `finish` takes the file's size and where its
+// SAUCE block starts (sauce_block_offset of its end; the size without one).
+class checker;
+class display_check {
+ public:
+  display_check();
+  ~display_check();
+  display_check(const display_check&) = delete;
+  display_check& operator=(const display_check&) = delete;
+  void take(std::string_view bytes);
+  std::vector<display_finding> finish(std::size_t file_size, std::size_t block_offset);
+
+ private:
+  std::unique_ptr<checker> checker_;
+};
 
 }  // namespace tervalis::view
 

@@ -81,42 +81,22 @@ bool display_reader::next(display_step& step) {
 }
 
 void display_parser::take(std::string_view bytes) {
-  if (stopped_) return;
-  if (const std::size_t end = bytes.find(end_of_file); end != std::string_view::npos) {
-    bytes = bytes.substr(0, end);
-    stopped_ = true;
-  }
-  // Whole lines are read where they lie; only a line cut by the piece's end
-  // is kept over.
-  for (std::size_t line_end = bytes.find('\n'); line_end != std::string_view::npos; line_end = bytes.find('\n')) {
-    if (pending_.empty()) {
-      read_segment(bytes.substr(0, line_end + 1));
-    } else {
-      pending_.append(bytes.substr(0, line_end + 1));
-      read_segment(pending_);
-      pending_.clear();
-    }
-    bytes.remove_prefix(line_end + 1);
-  }
-  pending_.append(bytes);
-  if (stopped_) finish();
+  const bool was_stopped = segments_.stopped();
+  segments_.take(bytes, [this](std::string_view segment) { read_segment(segment); });
+  if (!was_stopped && segments_.stopped()) finish();
 }
 
 void display_parser::finish() {
-  if (!pending_.empty()) {
-    read_segment(pending_);
-    pending_.clear();
-  }
+  if (finished_) return;
+  finished_ = true;
+  segments_.finish([this](std::string_view segment) { read_segment(segment); });
   // A last line without a line end still shows.
   if (!line_.empty()) {
     handler_(context_, line_, final_, false);
     line_.clear();
   }
-  stopped_ = true;
 }
 
-// Bytes up to and including one line end, or the file's last bytes: a code
-// or a CR LF never spans two segments, so the reading is the whole file's.
 void display_parser::read_segment(std::string_view segment) {
   display_reader reader(segment, current_, saved_);
   display_step step;

@@ -72,6 +72,55 @@ void apply_sauce_record(display_document& document, const std::optional<sauce_re
 // shows anything) goes at `finish`, with `ended` false. The SAUCE record
 // is not read here: a caller that needs it reads it from the file's end.
 using display_line_handler = void (*)(void* context, const display_line& line, display_colours end_colours, bool ended);
+// A file taken in pieces cut into segments of whole lines, each up to and
+// including its LF (the last, at finish, whatever is left), up to the
+// first byte 26: a code or a CR LF never spans two segments, so each reads
+// as it does in the whole file. `offset` is where the next segment starts.
+class line_segmenter {
+ public:
+  template <typename handler>
+  void take(std::string_view bytes, handler&& on_segment) {
+    if (stopped_) return;
+    if (const std::size_t end = bytes.find('\x1A'); end != std::string_view::npos) {
+      bytes = bytes.substr(0, end);
+      stopped_ = true;
+    }
+    // Whole lines are handed on where they lie; only a line cut by the
+    // piece's end is kept over.
+    for (std::size_t line_end = bytes.find('\n'); line_end != std::string_view::npos; line_end = bytes.find('\n')) {
+      if (pending_.empty()) {
+        hand_on(bytes.substr(0, line_end + 1), on_segment);
+      } else {
+        pending_.append(bytes.substr(0, line_end + 1));
+        hand_on(pending_, on_segment);
+        pending_.clear();
+      }
+      bytes.remove_prefix(line_end + 1);
+    }
+    pending_.append(bytes);
+    if (stopped_) finish(on_segment);
+  }
+  template <typename handler>
+  void finish(handler&& on_segment) {
+    if (!pending_.empty()) hand_on(pending_, on_segment);
+    pending_.clear();
+    stopped_ = true;
+  }
+  bool stopped() const { return stopped_; }
+  std::size_t offset() const { return offset_; }
+
+ private:
+  template <typename handler>
+  void hand_on(std::string_view segment, handler& on_segment) {
+    on_segment(segment);
+    offset_ += segment.size();
+  }
+
+  std::string pending_;  // the bytes of a line not ended yet
+  std::size_t offset_ = 0;
+  bool stopped_ = false;
+};
+
 // A handler that adds each line to the display_document `context` points to.
 void collect_line(void* context, const display_line& line, display_colours end_colours, bool ended);
 
@@ -85,19 +134,19 @@ class display_parser {
   // The colours in force at the end of what was taken.
   display_colours final_colours() const { return final_; }
   // Whether a byte 26 ended the file.
-  bool stopped() const { return stopped_; }
+  bool stopped() const { return segments_.stopped(); }
 
  private:
   void read_segment(std::string_view segment);
 
   display_line_handler handler_;
   void* context_;
-  std::string pending_;  // the bytes of a line not ended yet
+  line_segmenter segments_;
   display_line line_;
   display_colours current_;
   display_colours saved_;
   display_colours final_;
-  bool stopped_ = false;
+  bool finished_ = false;
 };
 
 // The file byte by byte as a reader takes it, for checks that need the

@@ -210,7 +210,11 @@ chart_figures chart_figures_from(const json_value& document) {
       figures.postings.emplace_back(text_of(row, "newsgroup", "a posting row"),
                                     text_of(row, "messages", "a posting row"));
     }
-    figures.postings_total = text_of(*postings, "total", "\"postings\"");
+    // Null when the post log held no rows.
+    if (const json_value* total = postings->member("total");
+        total != nullptr && total->type == json_value::kind::string) {
+      figures.postings_total = total->text;
+    }
   }
   return figures;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -152,10 +153,11 @@ int cannot_read(const std::string& shown_name) {
 constexpr std::size_t output_piece = 65536;
 
 // The forms written as the file is read (--html, --text, --to, the
-// terminal's): a regular file in pieces, its SAUCE record read first from
-// its end; standard input or another file that cannot seek whole first, as
-// it must be to find the record at its end. With -o the output is held
-// until it is whole, to be replaced into place at once.
+// terminal's, and --check, whose listing waits for the end): a regular
+// file in pieces, its SAUCE record read first from its end; standard input
+// or another file that cannot seek whole first, as it must be to find the
+// record at its end. With -o the output is held until it is whole, to be
+// replaced into place at once.
 int streamed_output(const tervalis::view::command_options& options, const std::string& shown_name) {
   using namespace tervalis;
   using namespace tervalis::view;
@@ -189,13 +191,29 @@ int streamed_output(const tervalis::view::command_options& options, const std::s
     }
   }
 
-  std::optional<sauce_record> record;
-  if (whole) {
-    record = find_sauce_record(held);
-  } else {
-    std::string end_bytes;
-    if (!read_file_end(file, sauce_record_size, end_bytes)) return cannot_read(shown_name);
-    record = find_sauce_record(end_bytes);
+  // The file's end: the SAUCE record, and for --check its comment block.
+  std::string end_bytes;
+  const std::size_t file_size = whole ? held.size() : static_cast<std::size_t>(file.size);
+  if (!whole && !read_file_end(file, sauce_record_size + sauce_comment_block_size, end_bytes)) {
+    return cannot_read(shown_name);
+  }
+  const std::string_view file_end = whole ? std::string_view(held) : std::string_view(end_bytes);
+  const std::optional<sauce_record> record = find_sauce_record(file_end);
+  const std::size_t block_offset = file_size - file_end.size() + sauce_block_offset(file_end);
+
+  if (options.form == output_form::check) {
+    display_check check;
+    for (;;) {
+      check.take(held);
+      held.clear();
+      if (at_end) break;
+      if (!read_more()) return cannot_read(shown_name);
+    }
+    const std::vector<display_finding> findings = check.finish(file_size, block_offset);
+    if (!write_all(standard_output, check_listing(options.file == "-" ? "(standard input)" : shown_name, findings))) {
+      return complain(std::string("cannot write the output: ") + std::strerror(errno));
+    }
+    return findings.empty() ? exit_shown : exit_failed;
   }
 
   page_additions additions;
@@ -229,10 +247,7 @@ int streamed_output(const tervalis::view::command_options& options, const std::s
   return write_pending() ? exit_shown : cannot_write();
 }
 
-}  // namespace
-
-int main(int argument_count, char** arguments) {
-  tervalis::keep_standard_streams_binary();
+int view_file(int argument_count, char** arguments) {
   using namespace tervalis;
   using namespace tervalis::view;
   const command_options options =
@@ -250,20 +265,14 @@ int main(int argument_count, char** arguments) {
 
   const std::string shown_name = options.file == "-" ? "standard input" : escaped_for_message(options.file);
   const bool streamed = options.form == output_form::automatic || options.form == output_form::html ||
-                        options.form == output_form::text || options.form == output_form::converted;
+                        options.form == output_form::text || options.form == output_form::converted ||
+                        options.form == output_form::check;
   if (streamed) return streamed_output(options, shown_name);
   std::string bytes;
   if (!read_whole_file(options.file, bytes, report_lock_wait(shown_name))) return cannot_read(shown_name);
 
   std::string output;
-  int status = exit_shown;
   switch (options.form) {
-    case output_form::check: {
-      const std::vector<display_finding> findings = check_display_file(bytes);
-      output = check_listing(options.file == "-" ? "(standard input)" : shown_name, findings);
-      if (!findings.empty()) status = exit_failed;
-      break;
-    }
     case output_form::info: {
       const auto record = find_sauce_record(bytes);
       if (!record) return complain(shown_name + " has no SAUCE record");
@@ -284,5 +293,17 @@ int main(int argument_count, char** arguments) {
   if (!write_all(standard_output, output)) {
     return complain(std::string("cannot write the output: ") + std::strerror(errno));
   }
-  return status;
+  return exit_shown;
+}
+
+}  // namespace
+
+int main(int argument_count, char** arguments) {
+  tervalis::keep_standard_streams_binary();
+  // A file too large for the memory left fails like any other file.
+  try {
+    return view_file(argument_count, arguments);
+  } catch (const std::bad_alloc&) {
+    return complain("out of memory");
+  }
 }

@@ -21,6 +21,8 @@
 namespace tervalis::view {
 
 inline constexpr std::size_t sauce_record_size = 128;
+// The longest comment block: "COMNT" and 255 lines of 64 bytes.
+inline constexpr std::size_t sauce_comment_block_size = 5 + 255 * 64;
 inline constexpr std::size_t sauce_title_size = 35;
 inline constexpr std::size_t sauce_name_size = 20;  // author and group
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,35 @@ TEST(ViewerChart, ChartsGoBelowTheReportAndThePageTitleIsSet) {
   for (const char* chart : {"packets-sent", "packets-received", "transfer-rate"}) {
     EXPECT_EQ(bar_heights(page, chart).size(), 12U) << chart;
   }
+}
+
+// What `tervalis --json` writes for the bundled example, charted below the
+// report it wrote in the same run.
+TEST(ViewerChart, ChartsTheJsonThatTervalisWrites) {
+  temporary_folder folder;
+  for (const auto& entry : std::filesystem::directory_iterator(tervalis::testing::source_directory() + "/examples")) {
+    if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), folder.file(entry.path().filename()));
+  }
+  const run_result run =
+      run_program(tervalis::testing::tervalis_binary(), {"--json", "run.json", "tervalis.cfg"}, folder.path());
+  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  const run_result page = run_program(viewer, {"--html", "--chart", "run.json", "Tervalis.PCB"}, folder.path());
+  ASSERT_EQ(page.exit_status, 0) << page.errors;
+  for (const char* chart : {"packets-sent", "packets-received", "transfer-rate"}) {
+    EXPECT_EQ(bar_heights(page.output, chart).size(), 12U) << chart;
+  }
+  EXPECT_NE(page.output.find("<tfoot><tr><th>Total</th><td class=\"count\">566</td></tr></tfoot>"), std::string::npos);
+
+  // No posting rows: the total is null, and a line says so.
+  std::string json = tervalis::testing::read_file(folder.file("run.json"));
+  const std::size_t postings = json.find("\"postings\"");
+  ASSERT_NE(postings, std::string::npos);
+  const std::size_t end = json.find("\"sections\"", postings);
+  json.replace(postings, end - postings, "\"postings\": {\"rows\": [], \"total\": null, \"total_value\": null},\n  ");
+  write_file(folder.file("empty.json"), json);
+  const run_result empty = run_program(viewer, {"--html", "--chart", "empty.json", "Tervalis.PCB"}, folder.path());
+  ASSERT_EQ(empty.exit_status, 0) << empty.errors;
+  EXPECT_NE(empty.output.find("No messages imported on last mail run."), std::string::npos);
 }
 
 }  // namespace

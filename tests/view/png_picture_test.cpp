@@ -315,6 +315,22 @@ TEST(PngPicture, RefusesPicturesTooLargeBeforeDrawingThem) {
   }
 }
 
+// Memory that runs out while the file is read or drawn ends the viewer
+// with a message, not an abort.
+TEST(PngPicture, RunningOutOfMemoryIsAFailureWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit leaves";
+#endif
+  temporary_folder folder;
+  std::string file;
+  for (int row = 0; row < 400000; ++row) file += "@X1Ea@X2Eb@X1Ea@X2Eb@X1Ea@X2Eb@X1Ea@X2Eb\r\n";
+  write_file(folder.file("r.pcb"), file);
+  const run_result run = run_program(
+      "/bin/sh", {"-c", std::string("ulimit -v 100000 && exec '") + viewer + "' --png r.png r.pcb"}, folder.path());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.errors, "tervalis-view: out of memory\n");
+}
+
 TEST(PngPicture, ViewerReplacesThePictureFileOrSaysWhyNot) {
   temporary_folder folder;
   write_file(folder.file("r.pcb"), "@X1Ex\r\n");

@@ -14,6 +14,7 @@
 
 #include "support/test_support.h"
 #include "view/conversion_fixture.h"
+#include "view/display_check.h"
 #include "view/display_file.h"
 #include "view/output_forms.h"
 #include "view/report_fixture.h"
@@ -65,6 +66,30 @@ TEST(DisplayParser, PiecesOfAnySizeReadAsTheWholeFile) {
   }
 }
 
+TEST(DisplayCheck, PiecesOfAnySizeFindWhatTheWholeFileDoes) {
+  using namespace std::string_literals;
+  std::string record(128, ' ');
+  record.replace(0, 7, "SAUCE00");
+  record[104] = 1;
+  const std::string files[] = {
+      testing::conversion_fixture(),
+      "@Xa3x@X\n@X0C\xC3\xA9 @name@ " + std::string(90, 'w') + "\r\n@X00x\n",
+      "a\x1a"
+      "b",
+      "a\x1a"s + "COMNT" + std::string(64, 'c') + record,
+      "\r\n\x1a"s + record,
+  };
+  for (const std::string& file : files) {
+    const std::vector<display_finding> whole = check_display_file(file);
+    for (std::size_t piece = 1; piece <= 7; ++piece) {
+      SCOPED_TRACE(::testing::PrintToString(file) + " in pieces of " + std::to_string(piece));
+      display_check check;
+      for (std::size_t at = 0; at < file.size(); at += piece) check.take(std::string_view(file).substr(at, piece));
+      EXPECT_EQ(check.finish(file.size(), sauce_block_offset(file)), whole);
+    }
+  }
+}
+
 // A file longer than the viewer's pieces, codes and line ends across
 // every boundary, and a SAUCE record at its end.
 std::string long_display_file() {
@@ -109,16 +134,24 @@ TEST(StreamedOutput, EqualsTheWholeFileReadingForEveryForm) {
     std::vector<std::string> through_shell = {"-c", "exec \"$0\" \"$@\" < r.pcb", viewer};
     through_shell.insert(through_shell.end(), piped.begin(), piped.end());
     const run_result from_input = run_program("/bin/sh", through_shell, folder.path());
-    ASSERT_EQ(streamed.exit_status, 0) << streamed.errors;
-    ASSERT_EQ(from_input.exit_status, 0) << from_input.errors;
+    // --check lists findings (exit status 1); the rest succeed.
+    EXPECT_EQ(streamed.exit_status, form[0] == "--check" ? 1 : 0) << streamed.errors;
+    EXPECT_EQ(from_input.exit_status, streamed.exit_status) << from_input.errors;
     // The page's title names the file; standard input's is "Report".
     std::string expected = from_input.output;
     if (form[0] == "--html") {
       const std::string title = "<title>Report</title>";
       expected.replace(expected.find(title), title.size(), "<title>r.pcb</title>");
     }
+    // The check's lines name the file.
+    const std::string input_name = "(standard input):";
+    for (std::size_t at = expected.find(input_name); at != std::string::npos; at = expected.find(input_name, at)) {
+      expected.replace(at, input_name.size(), "r.pcb:");
+    }
     EXPECT_TRUE(streamed.output == expected) << "the outputs differ";
-    EXPECT_GT(streamed.output.size(), file.size() / 2);
+    if (form[0] != "--check") {
+      EXPECT_GT(streamed.output.size(), file.size() / 2);
+    }
   }
 }
 

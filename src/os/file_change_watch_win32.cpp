@@ -5,6 +5,8 @@
 // time, which costs one status call a question.
 namespace tervalis {
 
+bool take_change_notice_signal() { return false; }
+
 bool on_watched_file_system(const std::string&) { return false; }
 
 change_watch_number start_change_watch(const std::string&) { return 0; }

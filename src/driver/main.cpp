@@ -88,7 +88,7 @@ int main(int argument_count, char** arguments) {
   context.typed_configuration_name = command_tail(command_words, command_line);
   context.json_file = options.json_file;
   const terminal_settings screen_terminal = settings_for_standard_output();
-  terminal_renderer renderer(context.display, screen_terminal);
+  terminal_renderer renderer(context.display, screen_terminal, 1, context.time);
   const interruption_watch watch(blocked, {[&](int signal) {
                                              renderer.suspend();
                                              write_standard_error(
@@ -100,9 +100,9 @@ int main(int argument_count, char** arguments) {
   // on its terminal (held still meanwhile, and drawn anew when the wait
   // ends, as after SIGCONT), as a line elsewhere.
   bool wait_shown_below_the_screen = false;
-  context.files.tell_lock_waits({[&](int channel, const std::string& name, std::optional<long> holder) {
+  context.files.tell_lock_waits({[&](const file_role& role, const std::string& name, std::optional<long> holder) {
                                    standard_error_lines line;
-                                   line.add_diagnostic(waiting_for_another_run(context, channel, name, holder));
+                                   line.add_diagnostic(waiting_for_another_run(role, name, holder));
                                    const standard_error_placement placement =
                                        place_standard_error(screen_terminal.live, context.display);
                                    if (placement.where == standard_error_placement::kind::below_the_screen) {
@@ -120,7 +120,7 @@ int main(int argument_count, char** arguments) {
   // terminal drawn on live (then with the other lines, at the end).
   context.files.on_slow_input([&](const error_context& file) {
     standard_error_lines waiting;
-    waiting.add_diagnostic(waiting_for_input(context, file));
+    waiting.add_diagnostic(waiting_for_input(file));
     const standard_error_placement placement = place_standard_error(screen_terminal.live, context.display);
     if (placement.where == standard_error_placement::kind::as_they_are) {
       write_standard_error(waiting, placement);

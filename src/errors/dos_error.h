@@ -70,6 +70,19 @@ class dos_error : public std::exception {
   error_context context_;
 };
 
+// Runs `step` and gives back what it returns; a dos_error it raises goes on
+// its way after `add` (called with the dos_error&) has told it more of
+// where it struck: the layer that knows a part of the context fills it in.
+template <typename Step, typename Add>
+auto adding_context(Step&& step, Add&& add) -> decltype(step()) {
+  try {
+    return step();
+  } catch (dos_error& failure) {
+    add(failure);
+    throw;
+  }
+}
+
 // Throws dos_error(number).
 [[noreturn]] void raise_error(int number);
 // Throws dos_error(number) with the rule that was broken, in words.

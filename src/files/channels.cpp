@@ -53,7 +53,7 @@ constexpr int fifo_reader_tries = 200;
 
 }  // namespace
 
-channel_table::channel_table() = default;
+channel_table::channel_table(const steady_time& time) : locks_(time) {}
 
 channel_table::~channel_table() {
   for (int number = first_channel; number <= last_channel; ++number) {
@@ -65,20 +65,20 @@ channel_table::~channel_table() {
   }
 }
 
-void channel_table::open(std::string_view path, int number, open_mode mode) {
+void channel_table::open(std::string_view path, int number, open_mode mode, file_role role) {
   std::string posix_path;
-  try {
-    open_resolved(path, posix_path, number, mode);
-  } catch (dos_error& failure) {
-    error_context& context = failure.context();
-    context.name_as_written = std::string(path);
-    context.resolved_path = posix_path;
-    context.channel = number;
-    throw;
-  }
+  adding_context([&] { open_resolved(path, posix_path, number, mode); },
+                 [&](dos_error& failure) {
+                   error_context& context = failure.context();
+                   context.name_as_written = std::string(path);
+                   context.resolved_path = posix_path;
+                   context.channel = number;
+                   name_the_file(context, role);
+                 });
   channel& opened = *channels_[number];
   opened.name_as_written = std::string(path);
   opened.resolved_path = std::move(posix_path);
+  opened.role = std::move(role);
 }
 
 void channel_table::open_resolved(std::string_view path, std::string& posix_path, int number, open_mode mode) {
@@ -245,12 +245,9 @@ auto channel_table::reading(int number, operation read) -> decltype(read(std::de
     int number;
     ~notice_when_done() { table.notice_line_ends(number, file); }
   } notice{*this, file, number};
-  try {
-    return read(file);
-  } catch (dos_error& failure) {
-    fill_in_reading(failure.context(), file, number, failure.number());
-    throw;
-  }
+  return adding_context(
+      [&] { return read(file); },
+      [&](dos_error& failure) { fill_in_reading(failure.context(), file, number, failure.number()); });
 }
 
 std::string channel_table::read_line(int number) {
@@ -352,11 +349,11 @@ void channel_table::write_line(int number, std::span<const std::string_view> pie
 
 bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }
 
-lock_wait_notice channel_table::wait_notice(int channel, std::string_view name_as_written) const {
+lock_wait_notice channel_table::wait_notice(const file_role& role, std::string_view name_as_written) const {
   lock_wait_notice notice;
   if (lock_wait_notices_.waiting) {
-    notice.waiting = [this, channel, name = std::string(name_as_written)](std::optional<long> holder) {
-      lock_wait_notices_.waiting(channel, name, holder);
+    notice.waiting = [this, role, name = std::string(name_as_written)](std::optional<long> holder) {
+      lock_wait_notices_.waiting(role, name, holder);
     };
   }
   notice.waited = lock_wait_notices_.waited;
@@ -367,16 +364,15 @@ lock_outcome channel_table::hold_for_the_run(int number, std::chrono::millisecon
   if (!is_open(number)) raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
   channel& file = *channels_[number];
   if (!file.regular_file) return lock_outcome::not_taken;
-  try {
-    return locks_.lock(file.descriptor, file.identity, most, wait_notice(number, file.name_as_written));
-  } catch (dos_error& failure) {
-    fill_in(failure.context(), file, number);
-    // Nothing of this run may reach a file another run is writing.
-    file.cut_pending = false;
-    file.output_fill = 0;
-    close(number);
-    throw;
-  }
+  return adding_context(
+      [&] { return locks_.lock(file.descriptor, file.identity, most, wait_notice(file.role, file.name_as_written)); },
+      [&](dos_error& failure) {
+        fill_in(failure.context(), file, number);
+        // Nothing of this run may reach a file another run is writing.
+        file.cut_pending = false;
+        file.output_fill = 0;
+        close(number);
+      });
 }
 
 std::optional<file_identity> channel_table::hold_until_let_go(int number, std::chrono::milliseconds most) {
@@ -398,16 +394,39 @@ void channel_table::hold_existing_file_for_the_run(std::string_view path, std::c
   const int descriptor =
       system_calls::open_file(posix_path.c_str(), system_calls::open_intent::reading_without_waiting);
   if (descriptor < 0) return;
-  try {
-    const std::optional<file_facts> facts = facts_of_descriptor(descriptor);
-    if (facts && facts->is_regular_file) locks_.lock(descriptor, facts->identity, most, wait_notice(0, path));
-  } catch (dos_error& failure) {
-    system_calls::close_file(descriptor);
-    failure.context().name_as_written = std::string(path);
-    failure.context().resolved_path = posix_path;
-    throw;
-  }
+  adding_context(
+      [&] {
+        const std::optional<file_facts> facts = facts_of_descriptor(descriptor);
+        if (facts && facts->is_regular_file) locks_.lock(descriptor, facts->identity, most, wait_notice({}, path));
+      },
+      [&](dos_error& failure) {
+        system_calls::close_file(descriptor);
+        failure.context().name_as_written = std::string(path);
+        failure.context().resolved_path = posix_path;
+      });
   system_calls::close_file(descriptor);
 }
+
+void channel_table::notice_line_ends(int number, channel& file) noexcept {
+  if (!file.line_feed_as_data || file.carriage_return_ended_a_line || file.line_ends_noticed) return;
+  file.line_ends_noticed = true;
+  if (!reporter_) return;
+  try {
+    notice noticed{notice::kind::linux_line_ends, {}};
+    fill_in(noticed.file, file, number);
+    reporter_(noticed);
+  } catch (...) {
+    // A notice is worth less than the run it would break off.
+  }
+}
+
+void channel_table::describe(int number, error_context& context) const {
+  if (!is_open(number)) return;
+  const channel& file = *channels_[number];
+  fill_in(context, file, number);
+  if (context.line_number == 0) context.line_number = file.lines_read;
+}
+
+void channel_table::report_notices_to(std::function<void(const notice&)> reporter) { reporter_ = std::move(reporter); }
 
 }  // namespace tervalis

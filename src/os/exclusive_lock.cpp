@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
-#include <thread>
 
 #include "errors/dos_error.h"
 #include "os/lock_holder.h"
 #include "os/system_calls.h"
 
 namespace tervalis {
+
+held_locks::held_locks(const steady_time& time) : time_(time) {}
 
 held_locks::~held_locks() {
   for (const held& lock : held_) system_calls::close_file(lock.descriptor);
@@ -23,7 +24,7 @@ lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std
   const int kept = system_calls::duplicate_file(descriptor);
   // Without a second descriptor there is no lock to keep; the run goes on.
   if (kept < 0) return lock_outcome::not_taken;
-  const auto deadline = std::chrono::steady_clock::now() + most;
+  const auto deadline = time_.now() + most;
   // Short pauses first: the other run is often about to end.
   std::chrono::milliseconds pause(2);
   bool told = false;
@@ -42,7 +43,7 @@ lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std
       told = true;
       if (notice.waiting) notice.waiting(process_holding_lock(identity));
     }
-    if (!held_elsewhere || std::chrono::steady_clock::now() >= deadline) {
+    if (!held_elsewhere || time_.now() >= deadline) {
       system_calls::close_file(kept);
       tell_the_end();
       if (held_elsewhere) {
@@ -52,7 +53,7 @@ lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std
       }
       return lock_outcome::not_taken;
     }
-    std::this_thread::sleep_for(pause);
+    time_.sleep_for(pause, {});
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
 }

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <stop_token>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -107,11 +107,13 @@ terminal_settings settings_for_standard_output() {
 }
 
 struct terminal_renderer::state {
-  state(screen& model, terminal_settings settings, int output) : model(model), settings(settings), output(output) {}
+  state(screen& model, terminal_settings settings, int output, const steady_time& time)
+      : model(model), settings(settings), output(output), time(time) {}
 
   screen& model;
   terminal_settings settings;  // the size is read again after a resize
   const int output;
+  const steady_time& time;
   bool attached = false;
   bool finished = false;
   bool failed = false;  // a write failed: nothing more is drawn
@@ -135,10 +137,7 @@ struct terminal_renderer::state {
   std::mutex model_guard;
   bool suspended = false;  // the signal watch holds model_guard
   std::atomic<bool> tick{true};
-  std::thread ticker;
-  std::mutex ticker_mutex;
-  std::condition_variable ticker_wakeup;
-  bool ticker_stop = false;
+  std::jthread ticker;  // its stop ends the pause at once
   int changes_until_draw = changes_per_draw_without_ticker;
 
   static void on_change_with_ticker(void* context) {
@@ -170,15 +169,16 @@ struct terminal_renderer::state {
     model.set_observer(on_change_with_ticker, this, &model_guard);
     attached = true;
     try {
-      ticker = std::thread([this] { run_ticker(); });
+      ticker = std::jthread([this](const std::stop_token& stop) { run_ticker(stop); });
     } catch (const std::system_error&) {
       model.set_observer(on_change_counted, this);
     }
   }
 
-  void run_ticker() {
-    std::unique_lock<std::mutex> lock(ticker_mutex);
-    while (!ticker_wakeup.wait_for(lock, redraw_period, [this] { return ticker_stop; })) {
+  void run_ticker(const std::stop_token& stop) {
+    for (;;) {
+      time.sleep_for(redraw_period, stop);
+      if (stop.stop_requested()) return;
       const std::lock_guard<std::mutex> drawing(model_guard);
       if (changed) {
         draw(false);
@@ -190,11 +190,7 @@ struct terminal_renderer::state {
 
   void stop() {
     if (ticker.joinable()) {
-      {
-        std::lock_guard<std::mutex> lock(ticker_mutex);
-        ticker_stop = true;
-      }
-      ticker_wakeup.notify_one();
+      ticker.request_stop();
       ticker.join();
     }
     if (attached) {
@@ -207,11 +203,12 @@ struct terminal_renderer::state {
   // progress: a draw blocked on a terminal that takes nothing must not keep
   // a signal from ending the process.
   bool take_guard_in_time() {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    const auto deadline = time.now() + std::chrono::seconds(2);
+    for (;;) {
       if (model_guard.try_lock()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (time.now() >= deadline) return false;
+      time.sleep_for(std::chrono::milliseconds(10), {});
     }
-    return false;
   }
 
   // Clears the terminal, reads its size again and draws every cell.
@@ -285,8 +282,8 @@ struct terminal_renderer::state {
   }
 };
 
-terminal_renderer::terminal_renderer(screen& model, terminal_settings settings, int output)
-    : state_(std::make_unique<state>(model, settings, output)) {
+terminal_renderer::terminal_renderer(screen& model, terminal_settings settings, int output, const steady_time& time)
+    : state_(std::make_unique<state>(model, settings, output, time)) {
   if (settings.live) state_->start();
 }
 

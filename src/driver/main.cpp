@@ -14,6 +14,7 @@
 #include "driver/run_diagnostics.h"
 #include "driver/run_options.h"
 #include "errors/printable_text.h"
+#include "os/console.h"
 #include "os/file_change_watch.h"
 #include "os/interruption.h"
 #include "os/standard_streams.h"
@@ -51,8 +52,13 @@ int main(int argument_count, char** arguments) {
   open_closed_standard_streams();
   // Failures of pipes and file-size limits must arrive as numbered errors,
   // not as signals that end the run without a word.
+#ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  keep_standard_streams_binary();
   const run_options options = read_run_options(argument_count, arguments);
   if (!options.problem.empty()) return usage_problem(options.problem);
   // The words after the options, as if they were the whole command line.

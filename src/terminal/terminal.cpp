@@ -1,9 +1,5 @@
 #include "terminal/terminal.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -18,6 +14,7 @@
 
 #include "cp437/cp437.h"
 #include "cp437/palette.h"
+#include "os/console.h"
 #include "os/file_bytes.h"
 
 namespace tervalis {
@@ -92,7 +89,7 @@ std::string select_graphic_rendition(int foreground, int background, bool blink,
 terminal_settings settings_for_standard_output() {
   terminal_settings settings;
   const char* term = std::getenv("TERM");
-  settings.live = ::isatty(1) == 1 && !(term != nullptr && std::string_view(term) == "dumb");
+  settings.live = !(term != nullptr && std::string_view(term) == "dumb") && terminal_for_drawing(1);
   const char* colorterm = std::getenv("COLORTERM");
   if (is_set(std::getenv("NO_COLOR"))) {
     settings.colours = colour_mode::none;
@@ -100,10 +97,11 @@ terminal_settings settings_for_standard_output() {
              (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit")) {
     settings.colours = colour_mode::truecolor;
   }
-  winsize size{};
-  if (::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    settings.rows = size.ws_row;
-    settings.columns = size.ws_col;
+  int rows = 0;
+  int columns = 0;
+  if (terminal_size(1, rows, columns) && rows > 0 && columns > 0) {
+    settings.rows = rows;
+    settings.columns = columns;
   }
   return settings;
 }
@@ -215,10 +213,11 @@ struct terminal_renderer::state {
 
   // Clears the terminal, reads its size again and draws every cell.
   void repaint() {
-    winsize size{};
-    if (::ioctl(output, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-      settings.rows = size.ws_row;
-      settings.columns = size.ws_col;
+    int rows = 0;
+    int columns = 0;
+    if (terminal_size(output, rows, columns) && rows > 0 && columns > 0) {
+      settings.rows = rows;
+      settings.columns = columns;
     }
     drawn_once = false;
     drawn_cursor_row = 0;
@@ -315,8 +314,7 @@ void terminal_renderer::suspend() {
   self.suspended = true;
   // CAN ends any escape sequence the terminal may still be in the middle of.
   constexpr std::string_view restore = "\x18\x1b[0m\x1b[?7h";
-  pollfd room{self.output, POLLOUT, 0};
-  if (!self.failed && ::poll(&room, 1, 1000) > 0) write_all(self.output, restore);
+  if (!self.failed && wait_for_room(self.output, 1000)) write_all(self.output, restore);
 }
 
 void terminal_renderer::resume() {

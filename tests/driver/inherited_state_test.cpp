@@ -182,6 +182,9 @@ TEST(InheritedState, ARunUnderASmallAddressSpaceLimitCompletesOrFailsThroughTheT
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves far more address space than these limits";
 #endif
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer reserves far more address space than the limit leaves";
+#endif
   for (const rlim_t kibibytes : {8000, 10000, 12000, 14000, 20000}) {
     SCOPED_TRACE("ulimit -v " + std::to_string(kibibytes));
     run_folder run;

@@ -321,6 +321,9 @@ TEST(PngPicture, RunningOutOfMemoryIsAFailureWithAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit leaves";
 #endif
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer reserves far more address space than the limit leaves";
+#endif
   if (tervalis::testing::programs_run_under_emulator())
     GTEST_SKIP() << "under an emulator the address-space limit binds the emulator's own code buffer first";
   temporary_folder folder;

@@ -6,6 +6,42 @@
 
 include(GNUInstallDirs)
 
+# Windows: a zip of the two programs, the README, the man pages as text and
+# the example folder, side by side.
+if(WIN32)
+  install(TARGETS tervalis tervalis-view RUNTIME DESTINATION .)
+  install(FILES README.md DESTINATION .)
+  install(CODE "
+    set(tervalis_source_dir \"${CMAKE_CURRENT_SOURCE_DIR}\")
+    set(tervalis_binary_dir \"${CMAKE_CURRENT_BINARY_DIR}\")
+  ")
+  install(CODE [[
+    # The folders the page names, as the zip lays them out.
+    set(TERVALIS_DOCUMENTS_FOLDER "the folder of tervalis.exe")
+    set(TERVALIS_EXAMPLES_FOLDER "examples, beside tervalis.exe")
+    set(TERVALIS_UNITS_FOLDER "(Linux only)")
+    configure_file("${tervalis_source_dir}/man/tervalis.1.in" "${tervalis_binary_dir}/man/tervalis.1" @ONLY)
+    foreach(page "${tervalis_binary_dir}/man/tervalis.1" "${tervalis_source_dir}/man/tervalis-view.1")
+      get_filename_component(name "${page}" NAME_WE)
+      # Plain text: no bold, underline or colour sequences.
+      execute_process(COMMAND groff -man -Tutf8 -P-cbou "${page}"
+                      OUTPUT_FILE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${name}.txt" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  ]])
+  install(DIRECTORY examples/ DESTINATION examples
+          PATTERN "__pycache__" EXCLUDE
+          PATTERN "Tervalis.PCB" EXCLUDE
+          PATTERN "Tervalis.err" EXCLUDE)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME tervalis)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_FILE_NAME tervalis-${PROJECT_VERSION}-windows-x86_64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
 install(TARGETS tervalis tervalis-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (cmake --install --strip, or the package) also drops the
 # compiler's .comment and .note sections, as Debian's own packages do, with

@@ -48,7 +48,7 @@ void bin_open(std::string_view name, std::int16_t& handle, std::string& failure)
   // Read-only: the database is only read, and a file the program may not
   // write must still be listed. Non-blocking, so that a FIFO cannot hang the
   // open; the flag is cleared again below.
-  const int opened = system_calls::open_file(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int opened = system_calls::open_file(path.c_str(), system_calls::open_intent::reading_without_waiting);
   if (opened < 0) return system_reason();
 
   const std::optional<file_facts> facts = facts_of_descriptor(opened);
@@ -58,8 +58,7 @@ void bin_open(std::string_view name, std::int16_t& handle, std::string& failure)
     release(opened);
     return;
   }
-  const int status_flags = system_calls::control_file(opened, F_GETFL);
-  if (status_flags < 0 || system_calls::control_file(opened, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+  if (system_calls::keep_waiting(opened) != 0) {
     system_reason();
     release(opened);
     return;
@@ -67,7 +66,7 @@ void bin_open(std::string_view name, std::int16_t& handle, std::string& failure)
 
   int descriptor = opened;
   if (descriptor <= last_standard_handle) {
-    descriptor = system_calls::control_file(opened, F_DUPFD_CLOEXEC, last_standard_handle + 1);
+    descriptor = system_calls::duplicate_file(opened, last_standard_handle + 1);
     if (descriptor < 0) system_reason();
     release(opened);
     if (descriptor < 0) return;
@@ -91,11 +90,11 @@ std::int32_t bin_length(std::int16_t handle, std::string& failure) {
     failure = std::strerror(errno);
     return -1;
   };
-  off_t position = system_calls::seek_file(handle, 0, SEEK_CUR);
+  std::int64_t position = system_calls::seek_file(handle, 0, SEEK_CUR);
   if (position < 0) return system_failure();
   // Reads from the window leave the kernel's position behind.
   position = window_position(handle).value_or(position);
-  const off_t length = system_calls::seek_file(handle, 0, SEEK_END);
+  const std::int64_t length = system_calls::seek_file(handle, 0, SEEK_END);
   if (length < 0) return system_failure();
   if (system_calls::seek_file(handle, position, SEEK_SET) < 0) return system_failure();
   // A length the 32-bit result cannot hold is no length at all.

@@ -33,9 +33,9 @@ read_window& window() {
 std::size_t read_until_full(int descriptor, char* into, std::size_t count, std::int64_t offset, bool at_position) {
   std::size_t filled = 0;
   while (filled < count) {
-    const ssize_t got = at_position ? system_calls::read_file_at(descriptor, into + filled, count - filled,
-                                                                 offset + static_cast<std::int64_t>(filled))
-                                    : system_calls::read_file(descriptor, into + filled, count - filled);
+    const std::ptrdiff_t got = at_position ? system_calls::read_file_at(descriptor, into + filled, count - filled,
+                                                                        offset + static_cast<std::int64_t>(filled))
+                                           : system_calls::read_file(descriptor, into + filled, count - filled);
     if (got <= 0) break;
     filled += static_cast<std::size_t>(got);
   }
@@ -79,7 +79,8 @@ void read_through_window(int descriptor, std::string& buffer) {
   const bool held = current.position >= current.start && held_from + count <= current.length;
   if (!held) {
     if (!current.bytes) current.bytes = std::make_unique<char[]>(window_size);
-    const ssize_t got = system_calls::read_file_at(descriptor, current.bytes.get(), window_size, current.position);
+    const std::ptrdiff_t got =
+        system_calls::read_file_at(descriptor, current.bytes.get(), window_size, current.position);
     if (got < 0 && errno == ESPIPE) {
       // No offsets on this file: plain reads from here on.
       current.descriptor = -1;

@@ -1,13 +1,14 @@
 #include "driver/configuration.h"
 
 #include "driver/run_context.h"
+#include "driver/run_diagnostics.h"
 #include "values/text.h"
 
 namespace tervalis {
 
 void read_configuration(run_context& context, const std::string& path) {
   channel_table& files = context.files;
-  files.open(path, configuration_channel, open_mode::reading);
+  files.open(path, configuration_channel, open_mode::reading, configuration_file_role(context));
   // Another run on this configuration goes first: its report, post log and
   // error log line stay whole.
   files.hold_for_the_run(configuration_channel, run_lock_wait);

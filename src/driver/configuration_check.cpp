@@ -103,11 +103,11 @@ class configuration_check {
   }
 
   // Tells that another run holds the file now, when one does.
-  void tell_a_held_lock(const found_file& found, int line) {
+  void tell_a_held_lock(const found_file& found, const file_role& role) {
     if (!found.facts || !found.facts->is_regular_file) return;
     const std::optional<long> holder = process_holding_lock(found.facts->identity);
     if (!holder) return;
-    error_context file = configured_file(context_, line);
+    error_context file = configured_file(context_, role);
     file.resolved_path = found.path;
     tell_warning(context_, file,
                  "another run (process " + std::to_string(*holder) +
@@ -115,11 +115,11 @@ class configuration_check {
   }
 
   // A failure that opening `found` for writing or appending would meet.
-  void probe_writing(const found_file& found, int line, int channel) {
+  void probe_writing(const found_file& found, const file_role& role, int channel) {
     if (!found.valid_name) return;
     const int system_error = write_access_error(found.path);
     if (system_error == 0) return;
-    error_context file = configured_file(context_, line);
+    error_context file = configured_file(context_, role);
     file.resolved_path = found.path;
     file.channel = channel;
     file.system_error = system_error;
@@ -127,8 +127,8 @@ class configuration_check {
     tell_failure(context_, dos_error_for_errno(system_error, false), file);
   }
 
-  std::int64_t count_lines(std::string_view path, int channel) {
-    context_.files.open(path, channel, open_mode::reading);
+  std::int64_t count_lines(std::string_view path, int channel, const file_role& role) {
+    context_.files.open(path, channel, open_mode::reading, role);
     const std::int64_t count = context_.files.skip_lines(channel, std::numeric_limits<std::int64_t>::max());
     context_.files.close(channel);
     return count;
@@ -156,40 +156,38 @@ class configuration_check {
 };
 
 bool configuration_check::read_configuration_file() {
-  context_.channel_one_line = 0;
   const found_file found = find_file(command_);
-  tell_a_held_lock(found, 0);
+  tell_a_held_lock(found, configuration_file_role(context_));
   const bool read = attempt([&] {
-    context_.files.open(command_, configuration_channel, open_mode::reading);
+    context_.files.open(command_, configuration_channel, open_mode::reading, configuration_file_role(context_));
     read_configuration_lines(context_);
     context_.files.close(configuration_channel);
   });
-  tell_line_ends(context_);
+  tell_notices(context_);
   return read;
 }
 
 void configuration_check::check_post_log() {
-  context_.channel_one_line = 9;
   const std::string& post_log = config().post_log();
-  attempt([&] { post_log_lines = count_lines(post_log, post_log_count_channel); });
-  tell_line_ends(context_);
+  attempt([&] { post_log_lines = count_lines(post_log, post_log_count_channel, post_log_role); });
+  tell_notices(context_);
   if (post_log_lines != 6) return;
   const found_file found = find_file(post_log);
   const bool failures_before = failed_;
-  probe_writing(found, 9, post_log_count_channel);
+  probe_writing(found, post_log_role, post_log_count_channel);
   if (failed_ != failures_before) return;
-  tell_warning(context_, configured_file(context_, 9), "it has six lines, so a run appends an empty line to it");
+  tell_warning(context_, configured_file(context_, post_log_role),
+               "it has six lines, so a run appends an empty line to it");
   post_log_lines = 7;
 }
 
 void configuration_check::check_net_file() {
-  context_.channel_one_line = 1;
   attempt([&] {
-    const net_file_count count = count_net_file(context_.files, config().net_file(), net_channel);
+    const net_file_count count = count_net_file(context_.files, config().net_file(), net_channel, net_file_role);
     net_lines = count.lines;
     net_identity = count.at_open.identity;
   });
-  tell_line_ends(context_);
+  tell_notices(context_);
   attempt([&] { entries = entries_to_keep(context_); });
   if (!net_lines || !entries) return;
   skip = lines_to_skip(context_, *net_lines, *entries);
@@ -199,7 +197,7 @@ void configuration_check::check_report() {
   const found_file report = find_file(config().report_file());
   if (!attempt([&] { refuse_a_report_over_an_input(context_, command_); })) return;
   if (report.facts && net_identity && report.facts->identity == *net_identity) {
-    error_context file = configured_file(context_, 7);
+    error_context file = configured_file(context_, report_file_role);
     file.resolved_path = report.path;
     file.channel = mail_run_report_channel;
     file.broken_rule = report_is_the_net_file;
@@ -209,18 +207,17 @@ void configuration_check::check_report() {
   }
   if (!report.valid_name) {
     attempt([&] {
-      try {
-        resolve_dos_path(config().report_file());
-      } catch (dos_error& failure) {
-        failure.context().name_as_written = config().report_file();
-        failure.context().channel = mail_run_report_channel;
-        throw;
-      }
+      adding_context([&] { resolve_dos_path(config().report_file()); },
+                     [&](dos_error& failure) {
+                       failure.context().name_as_written = config().report_file();
+                       failure.context().channel = mail_run_report_channel;
+                       name_the_file(failure.context(), report_file_role);
+                     });
     });
     return;
   }
-  probe_writing(report, 7, mail_run_report_channel);
-  tell_a_held_lock(report, 7);
+  probe_writing(report, report_file_role, mail_run_report_channel);
+  tell_a_held_lock(report, report_file_role);
 }
 
 void configuration_check::check_database() {
@@ -236,6 +233,7 @@ void configuration_check::check_database() {
 void configuration_check::check_postings() {
   // The rows of the section, as the run takes them apart, without writing.
   exclusion_list exclusions;
+  exclusions.role = exclusion_file_role;
   const std::string& choice = config().newsgroup_choice();
   if (choice == "Y" && database_records && *database_records > 0) {
     std::int16_t database = -1;
@@ -252,23 +250,19 @@ void configuration_check::check_postings() {
   }
   attempt([&] {
     channel_table& files = context_.files;
-    files.open(config().post_log(), post_log_channel, open_mode::reading);
+    files.open(config().post_log(), post_log_channel, open_mode::reading, post_log_role);
     for (int line = 0; line < post_log_header_lines; ++line) files.skip_line(post_log_channel);
     std::string line;
     while (!files.at_end(post_log_channel)) {
       files.read_line_into(post_log_channel, line);
       const std::string name = posting_newsgroup_name(line);
       if (is_excluded(files, exclusions, config().exclusion_file(), name)) continue;
-      try {
-        posting_row(line, name);
-      } catch (dos_error& failure) {
-        files.describe(post_log_channel, failure.context());
-        throw;
-      }
+      adding_context([&] { posting_row(line, name); },
+                     [&](dos_error& failure) { files.describe(post_log_channel, failure.context()); });
     }
     files.close(post_log_channel);
   });
-  tell_line_ends(context_);
+  tell_notices(context_);
 }
 
 void configuration_check::check_the_run() {
@@ -277,30 +271,26 @@ void configuration_check::check_the_run() {
   check_net_file();
   check_report();
   if (net_lines && entries) {
-    context_.channel_one_line = 1;
     // The listed lines, taken apart and added up as the mail-run section does.
     attempt([&] {
       channel_table& files = context_.files;
-      files.open(config().net_file(), net_channel, open_mode::reading);
-      try {
-        if (files.skip_lines(net_channel, skip) < skip) files.skip_line(net_channel);
-      } catch (dos_error& failure) {
-        if (*entries < 0 && failure.number() == input_past_end_of_file) {
-          failure.context().broken_rule = "line 4 is negative, so " + std::to_string(skip) +
-                                          " lines are to be skipped, but " + failure.context().broken_rule;
-        }
-        throw;
-      }
+      files.open(config().net_file(), net_channel, open_mode::reading, net_file_role);
+      adding_context(
+          [&] {
+            if (files.skip_lines(net_channel, skip) < skip) files.skip_line(net_channel);
+          },
+          [&](dos_error& failure) {
+            if (*entries < 0 && failure.number() == input_past_end_of_file) {
+              failure.context().broken_rule = "line 4 is negative, so " + std::to_string(skip) +
+                                              " lines are to be skipped, but " + failure.context().broken_rule;
+            }
+          });
       mail_run_totals totals;
       std::string line;
       while (!files.at_end(net_channel)) {
         files.read_line_into(net_channel, line);
-        try {
-          add_to_totals(totals, parse_mail_run_line(line));
-        } catch (dos_error& failure) {
-          files.describe(net_channel, failure.context());
-          throw;
-        }
+        adding_context([&] { add_to_totals(totals, parse_mail_run_line(line)); },
+                       [&](dos_error& failure) { files.describe(net_channel, failure.context()); });
       }
       files.close(net_channel);
       listed_lines_taken_apart = true;
@@ -398,13 +388,13 @@ int print_paths(run_context& context, const check_request& request) {
   const auto add = [&](const std::string& folder) {
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   };
-  for (const int line : {7, 9}) {
+  for (const file_role& role : {report_file_role, post_log_role}) {
     std::string path;
     try {
-      path = resolve_dos_path(context.config.lines[line - 1]);
+      path = resolve_dos_path(context.config.lines[role.configuration_line - 1]);
     } catch (dos_error& failure) {
       error_context& file = failure.context();
-      const error_context named = configured_file(context, line);
+      const error_context named = configured_file(context, role);
       file.role = named.role;
       file.configuration_line = named.configuration_line;
       file.name_as_written = named.name_as_written;

@@ -51,27 +51,12 @@ std::string error_log_text(int error_number) {
   return "Unknown error code [" + number_text(error_number) + "] please notify author";
 }
 
-namespace {
-
-// Runs `step` on the error log; a failure names it by its role.
-template <typename Step>
-void on_the_error_log(Step step) {
-  try {
-    step();
-  } catch (dos_error& failure) {
-    failure.context().role = "error log";
-    throw;
-  }
-}
-
-}  // namespace
-
 void error_trap(machine& dos, int error_number) {
   channel_table& files = dos.files;
   screen& display = dos.display;
   // The report keeps every line written before the failure.
   files.close_all();
-  on_the_error_log([&] { files.open(error_log_name, error_log_channel, open_mode::appending); });
+  files.open(error_log_name, error_log_channel, open_mode::appending, {"error log", 0, ""});
   // Drawn in whatever colours were in effect when the error struck.
   display.clear();
   if (const auto meaning = meaning_line(error_number)) {
@@ -87,10 +72,8 @@ void error_trap(machine& dos, int error_number) {
   }
   const std::string date = date_text(dos.clock());
   const std::string time = time_text(dos.clock());
-  on_the_error_log([&] {
-    files.write_line(error_log_channel, error_log_text(error_number) + " " + date + " " + time);
-    files.close(error_log_channel);
-  });
+  files.write_line(error_log_channel, error_log_text(error_number) + " " + date + " " + time);
+  files.close(error_log_channel);
   files.close_all();
 }
 

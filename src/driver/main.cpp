@@ -14,6 +14,7 @@
 #include "driver/run_diagnostics.h"
 #include "driver/run_options.h"
 #include "errors/printable_text.h"
+#include "os/console.h"
 #include "os/file_change_watch.h"
 #include "os/interruption.h"
 #include "os/standard_streams.h"
@@ -51,8 +52,13 @@ int main(int argument_count, char** arguments) {
   open_closed_standard_streams();
   // Failures of pipes and file-size limits must arrive as numbered errors,
   // not as signals that end the run without a word.
+#ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  keep_standard_streams_binary();
   const run_options options = read_run_options(argument_count, arguments);
   if (!options.problem.empty()) return usage_problem(options.problem);
   // The words after the options, as if they were the whole command line.
@@ -82,7 +88,7 @@ int main(int argument_count, char** arguments) {
   context.typed_configuration_name = command_tail(command_words, command_line);
   context.json_file = options.json_file;
   const terminal_settings screen_terminal = settings_for_standard_output();
-  terminal_renderer renderer(context.display, screen_terminal);
+  terminal_renderer renderer(context.display, screen_terminal, 1, context.time);
   const interruption_watch watch(blocked, {[&](int signal) {
                                              renderer.suspend();
                                              write_standard_error(
@@ -94,9 +100,9 @@ int main(int argument_count, char** arguments) {
   // on its terminal (held still meanwhile, and drawn anew when the wait
   // ends, as after SIGCONT), as a line elsewhere.
   bool wait_shown_below_the_screen = false;
-  context.files.tell_lock_waits({[&](int channel, const std::string& name, std::optional<long> holder) {
+  context.files.tell_lock_waits({[&](const file_role& role, const std::string& name, std::optional<long> holder) {
                                    standard_error_lines line;
-                                   line.add_diagnostic(waiting_for_another_run(context, channel, name, holder));
+                                   line.add_diagnostic(waiting_for_another_run(role, name, holder));
                                    const standard_error_placement placement =
                                        place_standard_error(screen_terminal.live, context.display);
                                    if (placement.where == standard_error_placement::kind::below_the_screen) {
@@ -114,7 +120,7 @@ int main(int argument_count, char** arguments) {
   // terminal drawn on live (then with the other lines, at the end).
   context.files.on_slow_input([&](const error_context& file) {
     standard_error_lines waiting;
-    waiting.add_diagnostic(waiting_for_input(context, file));
+    waiting.add_diagnostic(waiting_for_input(file));
     const standard_error_placement placement = place_standard_error(screen_terminal.live, context.display);
     if (placement.where == standard_error_placement::kind::as_they_are) {
       write_standard_error(waiting, placement);

@@ -4,9 +4,9 @@
 
 namespace tervalis {
 
-net_file_count count_net_file(channel_table& files, const std::string& path, int channel) {
+net_file_count count_net_file(channel_table& files, const std::string& path, int channel, const file_role& role) {
   net_file_count count;
-  files.open(path, channel, open_mode::reading);
+  files.open(path, channel, open_mode::reading, role);
   count.at_open = files.facts_at_open(channel);
   count.lines =
       static_cast<std::int32_t>(files.skip_lines(channel, std::numeric_limits<std::int64_t>::max(), count.marks));

@@ -30,8 +30,9 @@ struct net_file_count {
   std::optional<file_facts> after_count;
 };
 
-// Opens the NET file `path` on `channel`, counts its lines and closes it.
-net_file_count count_net_file(channel_table& files, const std::string& path, int channel);
+// Opens the NET file `path` on `channel` in `role`, counts its lines and
+// closes it.
+net_file_count count_net_file(channel_table& files, const std::string& path, int channel, const file_role& role = {});
 
 // With the NET file open again on `channel` at its first line, and
 // `lines_to_skip` lines to skip before the first listed one: starts the

@@ -43,7 +43,7 @@ constexpr int internal_error = 51;
 void apply_post_log_rule(run_context& context) {
   channel_table& files = context.files;
   const std::string& post_log = context.config.post_log();
-  files.open(post_log, post_log_count_channel, open_mode::reading);
+  files.open(post_log, post_log_count_channel, open_mode::reading, post_log_role);
   const std::optional<file_identity> held = files.hold_until_let_go(post_log_count_channel, run_lock_wait);
   const auto let_go = [&] {
     if (held) files.let_go(*held);
@@ -54,10 +54,11 @@ void apply_post_log_rule(run_context& context) {
     const auto count = static_cast<std::int32_t>(files.skip_lines(post_log_count_channel, 7));
     files.close(post_log_count_channel);
     if (count == 6) {
-      files.open(post_log, post_log_count_channel, open_mode::appending);
+      files.open(post_log, post_log_count_channel, open_mode::appending, post_log_role);
       files.write_line(post_log_count_channel, "");
       files.close(post_log_count_channel);
-      tell_warning(context, configured_file(context, 9), "it had six lines, so an empty line was appended to it");
+      tell_warning(context, configured_file(context, post_log_role),
+                   "it had six lines, so an empty line was appended to it");
     }
   } catch (...) {
     let_go();
@@ -70,24 +71,11 @@ void apply_post_log_rule(run_context& context) {
 // anything of this run is read or written; a report that does not exist
 // yet, or cannot be opened, is held once it is created.
 void hold_the_report(run_context& context) {
-  try {
-    context.files.hold_existing_file_for_the_run(context.config.report_file(), run_lock_wait);
-  } catch (dos_error& failure) {
-    failure.context().channel = mail_run_report_channel;
-    throw;
-  }
-}
-
-// Runs a step whose failure the run can explain better than the layer that
-// raised it: when `applies` says so, the rule broken is `explained` of it.
-template <typename Step, typename Applies, typename Explained>
-void explaining(Step step, Applies applies, Explained explained) {
-  try {
-    step();
-  } catch (dos_error& failure) {
-    if (applies(failure)) failure.context().broken_rule = explained(failure.context().broken_rule);
-    throw;
-  }
+  adding_context([&] { context.files.hold_existing_file_for_the_run(context.config.report_file(), run_lock_wait); },
+                 [](dos_error& failure) {
+                   failure.context().channel = mail_run_report_channel;
+                   name_the_file(failure.context(), report_file_role);
+                 });
 }
 
 // Runs `step`, turning every failure into the error it stands for.
@@ -115,22 +103,20 @@ bool run_catching(Step step, int& exit_status, dos_error& failure) {
 // file and, beyond the range, says so in words an operator acts on.
 std::int16_t entries_to_keep(const run_context& context) {
   const std::string& text = context.config.entries_to_keep();
-  try {
-    return round_to_16(number_value(text));
-  } catch (dos_error& failure) {
-    error_context& where = failure.context();
-    std::string rule = std::move(where.broken_rule);
-    if (failure.number() == overflow) {
-      const bool negative = trim_leading(text).starts_with('-');
-      rule = "\"" + text + "\" is " +
-             (negative ? "less than -32768, the least line 4 can hold"
-                       : "more than 32767, the most mail runs that can be listed");
-    }
-    where = configured_file(context, 0);
-    where.line_number = 4;
-    where.broken_rule = std::move(rule);
-    throw;
-  }
+  return adding_context([&] { return round_to_16(number_value(text)); },
+                        [&](dos_error& failure) {
+                          error_context& where = failure.context();
+                          std::string rule = std::move(where.broken_rule);
+                          if (failure.number() == overflow) {
+                            const bool negative = trim_leading(text).starts_with('-');
+                            rule = "\"" + text + "\" is " +
+                                   (negative ? "less than -32768, the least line 4 can hold"
+                                             : "more than 32767, the most mail runs that can be listed");
+                          }
+                          where = configured_file(context, configuration_file_role(context));
+                          where.line_number = 4;
+                          where.broken_rule = std::move(rule);
+                        });
 }
 
 // The last N lines are listed; more than the file has skips one line, not
@@ -140,7 +126,7 @@ std::int32_t lines_to_skip(run_context& context, std::int32_t net_line_count, st
   if (skip < 0) {
     skip = 1;
     if (net_line_count > 0) {
-      tell_warning(context, configured_file(context, 1),
+      tell_warning(context, configured_file(context, net_file_role),
                    "it has " + std::to_string(net_line_count) + (net_line_count == 1 ? " line" : " lines") +
                        ", fewer than the " + std::to_string(entries) +
                        " that line 4 asks for, so its first line is not listed");
@@ -152,7 +138,7 @@ std::int32_t lines_to_skip(run_context& context, std::int32_t net_line_count, st
 void refuse_a_report_over_an_input(const run_context& context, const std::string& configuration_path) {
   if (const std::optional<report_collision> collision =
           input_the_report_would_overwrite(context.config, configuration_path)) {
-    error_context where = configured_file(context, 7);
+    error_context where = configured_file(context, report_file_role);
     where.resolved_path = collision->report_path;
     where.broken_rule = "it is " + collision->input + ", which emptying the report would destroy";
     throw dos_error(file_already_open, std::move(where));
@@ -160,7 +146,7 @@ void refuse_a_report_over_an_input(const run_context& context, const std::string
 }
 
 void tell_an_unread_database(run_context& context, const std::string& database_failure) {
-  error_context database = configured_file(context, 2);
+  error_context database = configured_file(context, gateway_database_role);
   // A database that is not there is told with where it was looked for.
   if (database_failure == std::strerror(ENOENT)) {
     database.system_error = ENOENT;
@@ -186,24 +172,21 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   screen& display = context.display;
   const configuration& config = context.config;
 
-  context.channel_one_line = 0;
   read_configuration(context, configuration_path);
-  tell_line_ends(context);
   hold_the_report(context);
   refuse_a_json_file_over_a_run_file(context, configuration_path);
-  context.channel_one_line = 9;
   apply_post_log_rule(context);
-  tell_line_ends(context);
+  // What a count noticed stands before what the run warns of later.
+  tell_notices(context);
   opening_screen(display);
 
-  context.channel_one_line = 1;
   std::int16_t entries = 0;
   const auto count_the_net_file = [&] {
-    const net_file_count net_count = count_net_file(files, config.net_file(), net_channel);
-    tell_line_ends(context);
+    const net_file_count net_count = count_net_file(files, config.net_file(), net_channel, net_file_role);
+    tell_notices(context);
     // Open again, so that the section starts at the first line (or, the file
     // unchanged, at a line counted before the first listed one).
-    files.open(config.net_file(), net_channel, open_mode::reading);
+    files.open(config.net_file(), net_channel, open_mode::reading, net_file_role);
     entries = entries_to_keep(context);
     return start_near_first_listed_line(files, net_channel, net_count,
                                         lines_to_skip(context, net_count.lines, entries));
@@ -215,9 +198,11 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   refuse_a_report_over_an_input(context, configuration_path);
   // From here on the report has lost its old content. The NET file is the
   // one file open then.
-  explaining([&] { files.open(config.report_file(), mail_run_report_channel, open_mode::writing); },
-             [](const dos_error& failure) { return failure.number() == file_already_open; },
-             [](const std::string&) { return std::string(report_is_the_net_file); });
+  adding_context(
+      [&] { files.open(config.report_file(), mail_run_report_channel, open_mode::writing, report_file_role); },
+      [](dos_error& failure) {
+        if (failure.number() == file_already_open) failure.context().broken_rule = report_is_the_net_file;
+      });
   // A run on another configuration naming this report goes first. When the
   // report did not exist until then and this run had to wait, the NET file
   // is counted again: it is read as it is once the report is held.
@@ -229,16 +214,16 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   files.close(mail_run_report_channel);
   report_header_message(display, config.report_file());
 
-  files.open(config.report_file(), mail_run_report_channel, open_mode::appending);
+  files.open(config.report_file(), mail_run_report_channel, open_mode::appending, report_file_role);
   // A negative line 4 asks to skip more lines than the NET file has.
-  explaining([&] { mail_run_section(context, net_channel, mail_run_report_channel, skip); },
-             [&](const dos_error& failure) {
-               return entries < 0 && failure.number() == input_past_end_of_file &&
-                      failure.context().channel == net_channel;
-             },
-             [&](const std::string& rule) {
-               return "line 4 is negative, so " + std::to_string(skip) + " lines are to be skipped, but " + rule;
-             });
+  adding_context(
+      [&] { mail_run_section(context, net_channel, mail_run_report_channel, skip); },
+      [&](dos_error& failure) {
+        std::string& rule = failure.context().broken_rule;
+        if (entries < 0 && failure.number() == input_past_end_of_file && failure.context().channel == net_channel) {
+          rule = "line 4 is negative, so " + std::to_string(skip) + " lines are to be skipped, but " + rule;
+        }
+      });
   mail_run_done(display, config.report_file());
 
   // Line 8 adds the newsgroup directory ("Y") and the posting statistics
@@ -247,14 +232,15 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
   const std::string& choice = config.newsgroup_choice();
   if (choice == "N" || choice == "Y") {
     files.close(mail_run_report_channel);
-    files.open(config.report_file(), report_channel, open_mode::appending);
+    files.open(config.report_file(), report_channel, open_mode::appending, report_file_role);
     footer_channel = report_channel;
     if (choice == "Y") {
       const std::string database_failure = newsgroup_directory(context, report_channel, config.gateway_database(),
                                                                context.exclusions, config.exclusion_file());
       if (!database_failure.empty()) tell_an_unread_database(context, database_failure);
     }
-    posting_section(context, report_channel, config.post_log(), context.exclusions, config.exclusion_file());
+    posting_section(context, report_channel, config.post_log(), post_log_role, context.exclusions,
+                    config.exclusion_file());
   }
   files.write_line(footer_channel, "");
   files.write_line(footer_channel, footer_line());
@@ -291,7 +277,7 @@ int execute_run_and_trap(run_context& context, const std::string& command,
         return exit_completed;
       },
       exit_status, failure);
-  tell_line_ends(context);
+  tell_notices(context);
   if (returned) return exit_status;
   tell_failure(context, failure.number(), failure.context());
   if (failure_told) *failure_told = std::make_pair(failure.number(), last_line_told(context));

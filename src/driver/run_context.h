@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "driver/configuration.h"
 #include "report/exclusion.h"
@@ -18,6 +19,12 @@
 namespace tervalis {
 
 struct run_context : machine {
+  // The channel table reports its notices to `notices`; the exclusion list
+  // opens its file as the exclusion file.
+  run_context();
+  run_context(const run_context&) = delete;
+  run_context& operator=(const run_context&) = delete;
+
   configuration config;
   exclusion_list exclusions;
   // The configuration file's name as typed, before the command text
@@ -27,11 +34,10 @@ struct run_context : machine {
   std::string json_file;
   // Set once lines 1 to 9 are read.
   bool configuration_read = false;
-  // The configuration line of the file channel 1 holds at this point of the
-  // run (0: the configuration file itself).
-  int channel_one_line = 0;
-  // What standard error gets when the run ends (driver/run_diagnostics.h).
+  // What standard error gets when the run ends (driver/run_diagnostics.h),
+  // and what the channel table reported that is not yet in it.
   standard_error_lines messages;
+  std::vector<channel_table::notice> notices;
   // Set once the report has lost its old content, cleared when the run
   // completes: an interrupted run then tells that the report is incomplete.
   // Read by the signal watch's thread.

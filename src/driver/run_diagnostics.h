@@ -1,10 +1,10 @@
-// What the run tells on standard error: its failure and its warnings, each
-// file named by its role and its configuration line.
+// What the run tells on standard error: its failure, its warnings and what
+// the channel table noticed, each file named by its role and its
+// configuration line.
 //
-// The run knows which file each channel holds: channel 2 and 5 the report
-// (line 7), 3 the post log (line 9), 6 the exclusion file (line 3), and
-// channel 1 in turn the configuration file, the post log and the NET file
-// (line 1), as run_context::channel_one_line says.
+// The run gives every file its role where it opens it (the roles below);
+// the channel keeps it and names the file with every failure and notice on
+// it, whichever channel it is on.
 #ifndef TERVALIS_DRIVER_RUN_DIAGNOSTICS_H
 #define TERVALIS_DRIVER_RUN_DIAGNOSTICS_H
 
@@ -18,35 +18,43 @@ namespace tervalis {
 
 struct run_context;
 
-// The file named on configuration line `line` (0: the configuration file
-// itself, by its name as typed), with its role.
-error_context configured_file(const run_context& run, int line);
+// The files the configuration names, by their role in the run.
+inline const file_role net_file_role{"NET file", 1, ""};
+inline const file_role gateway_database_role{"gateway database", 2, ""};
+inline const file_role exclusion_file_role{"exclusion file", 3, ""};
+inline const file_role report_file_role{"report file", 7, ""};
+inline const file_role post_log_role{"post log", 9, ""};
 
-// Fills in the role, the configuration line and, for the configuration
-// file, the name as typed, from the channel of the failure; a context with
-// a role already keeps it.
-void name_the_file(const run_context& run, error_context& context);
+// The configuration file, named as typed: the command text opened it
+// upper-cased.
+file_role configuration_file_role(const run_context& run);
+
+// The context of a failure or warning about `file` on no channel: its role,
+// its configuration line and its name as configured (or typed).
+error_context configured_file(const run_context& run, const file_role& file);
 
 // Adds the failure's line, after the warnings noticed so far.
-void tell_failure(run_context& run, int error_number, error_context context);
+void tell_failure(run_context& run, int error_number, const error_context& context);
 
 // "FILE: REASON" as a warning.
 void tell_warning(run_context& run, const error_context& file, std::string_view reason);
+
+// Tells what the channel table reported since the last time, in the order
+// it came. The words are made here rather than as each notice comes: the
+// run tells them where its steps end, as it always has.
+void tell_notices(run_context& run);
 
 // What the run says when it waits for the FIFO or device `file` (a
 // channel's context): "waiting for NET file "NET" (configuration line 1):
 // nothing has come from it for 5 seconds; other runs on this configuration
 // and its report wait too".
-std::string waiting_for_input(const run_context& run, error_context file);
+std::string waiting_for_input(const error_context& file);
 
-// Warns of every file read so far whose lines end with line feeds alone.
-void tell_line_ends(run_context& run);
-
-// What a run says at once when another run holds the file on `channel`
+// What a run says at once when another run holds the file opened in `role`
 // (opened as `name_as_written`), with the holding process when known:
 //   waiting for another run (process 1234) to finish with report
 //   "Tervalis.PCB"; giving up after 60 seconds
-std::string waiting_for_another_run(const run_context& run, int channel, const std::string& name_as_written,
+std::string waiting_for_another_run(const file_role& role, const std::string& name_as_written,
                                     std::optional<long> holder);
 
 }  // namespace tervalis

@@ -31,7 +31,8 @@ bool nothing_found(int system_error) { return system_error == ENOENT || system_e
 }  // namespace
 
 std::string quoted_name(std::string_view name) {
-  return "\"" + escaped_unprintable(name, escape_style::hexadecimal) + "\"";
+  // Appended: GCC 12 warns falsely (-Wrestrict) on "\"" + a temporary.
+  return std::string(1, '"').append(escaped_unprintable(name, escape_style::hexadecimal)).append("\"");
 }
 
 std::string absolute_path(const std::string& path, std::string_view current_directory) {

@@ -76,6 +76,71 @@ void raise_system_error(int number, int error_code) {
   throw dos_error(number, std::move(context));
 }
 
+int errno_for_windows_error(unsigned long code) {
+  switch (code) {
+    case 2:   // ERROR_FILE_NOT_FOUND
+    case 18:  // ERROR_NO_MORE_FILES
+      return ENOENT;
+    case 3:    // ERROR_PATH_NOT_FOUND
+    case 53:   // ERROR_BAD_NETPATH
+    case 67:   // ERROR_BAD_NET_NAME
+    case 161:  // ERROR_BAD_PATHNAME
+    case 267:  // ERROR_DIRECTORY
+      return ENOTDIR;
+    case 4:  // ERROR_TOO_MANY_OPEN_FILES
+      return EMFILE;
+    case 5:     // ERROR_ACCESS_DENIED
+    case 65:    // ERROR_NETWORK_ACCESS_DENIED
+    case 1920:  // ERROR_CANT_ACCESS_FILE
+      return EACCES;
+    case 6:  // ERROR_INVALID_HANDLE
+      return EBADF;
+    case 8:   // ERROR_NOT_ENOUGH_MEMORY
+    case 14:  // ERROR_OUTOFMEMORY
+      return ENOMEM;
+    case 15:  // ERROR_INVALID_DRIVE
+    case 20:  // ERROR_BAD_UNIT
+    case 55:  // ERROR_DEV_NOT_EXIST
+      return ENODEV;
+    case 19:  // ERROR_WRITE_PROTECT
+      return EROFS;
+    case 21:  // ERROR_NOT_READY
+      return drive_not_ready_errno;
+    case 26:  // ERROR_NOT_DOS_DISK
+      return unknown_media_errno;
+    case 28:  // ERROR_OUT_OF_PAPER
+      return out_of_paper_errno;
+    case 29:  // ERROR_WRITE_FAULT
+      return write_fault_errno;
+    case 32:  // ERROR_SHARING_VIOLATION
+    case 33:  // ERROR_LOCK_VIOLATION
+    case 36:  // ERROR_SHARING_BUFFER_EXCEEDED
+      return EBUSY;
+    case 39:   // ERROR_HANDLE_DISK_FULL
+    case 112:  // ERROR_DISK_FULL
+      return ENOSPC;
+    case 80:   // ERROR_FILE_EXISTS
+    case 183:  // ERROR_ALREADY_EXISTS
+      return EEXIST;
+    case 87:   // ERROR_INVALID_PARAMETER
+    case 123:  // ERROR_INVALID_NAME
+      return EINVAL;
+    case 109:  // ERROR_BROKEN_PIPE
+    case 232:  // ERROR_NO_DATA
+      return EPIPE;
+    case 121:  // ERROR_SEM_TIMEOUT
+      return ETIMEDOUT;
+    case 145:  // ERROR_DIR_NOT_EMPTY
+      return ENOTEMPTY;
+    case 206:  // ERROR_FILENAME_EXCED_RANGE
+      return ENAMETOOLONG;
+    default:
+      // CRC, seek, sector, read faults, general failure and the rest: the
+      // disk or device failed.
+      return EIO;
+  }
+}
+
 int dos_error_for_errno(int error_code, bool opening_for_reading) {
   switch (error_code) {
     case ENOENT:
@@ -96,7 +161,9 @@ int dos_error_for_errno(int error_code, bool opening_for_reading) {
       // Write-protected, or held by another program.
       return permission_denied;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG:
       return disk_full;
     case EMFILE:
@@ -109,14 +176,14 @@ int dos_error_for_errno(int error_code, bool opening_for_reading) {
     case ENXIO:
     case ENODEV:
       return device_unavailable;
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
+    case drive_not_ready_errno:
       return disk_not_ready;
-#endif
-#ifdef EMEDIUMTYPE
-    case EMEDIUMTYPE:
+    case unknown_media_errno:
       return disk_media_error;
-#endif
+    case out_of_paper_errno:
+      return out_of_paper;
+    case write_fault_errno:
+      return device_fault;
     case ETIMEDOUT:
       return device_timeout;
     case EIO:

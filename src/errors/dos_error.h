@@ -9,6 +9,7 @@
 #ifndef TERVALIS_ERRORS_DOS_ERROR_H
 #define TERVALIS_ERRORS_DOS_ERROR_H
 
+#include <cerrno>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -69,6 +70,19 @@ class dos_error : public std::exception {
   error_context context_;
 };
 
+// Runs `step` and gives back what it returns; a dos_error it raises goes on
+// its way after `add` (called with the dos_error&) has told it more of
+// where it struck: the layer that knows a part of the context fills it in.
+template <typename Step, typename Add>
+auto adding_context(Step&& step, Add&& add) -> decltype(step()) {
+  try {
+    return step();
+  } catch (dos_error& failure) {
+    add(failure);
+    throw;
+  }
+}
+
 // Throws dos_error(number).
 [[noreturn]] void raise_error(int number);
 // Throws dos_error(number) with the rule that was broken, in words.
@@ -80,6 +94,27 @@ class dos_error : public std::exception {
 // `opening_for_reading` chooses 53 for a missing file (else the file would
 // be created, so ENOENT means a missing directory: 76).
 int dos_error_for_errno(int error_code, bool opening_for_reading);
+
+// Failures DOS has a number for and some systems no errno value: Linux's
+// where it has one, else values of their own (Windows).
+#ifdef ENOMEDIUM
+inline constexpr int drive_not_ready_errno = ENOMEDIUM;
+#else
+inline constexpr int drive_not_ready_errno = 4001;
+#endif
+#ifdef EMEDIUMTYPE
+inline constexpr int unknown_media_errno = EMEDIUMTYPE;
+#else
+inline constexpr int unknown_media_errno = 4002;
+#endif
+inline constexpr int out_of_paper_errno = 4003;
+inline constexpr int write_fault_errno = 4004;
+
+// The errno value for a Windows error code (GetLastError), so that the
+// layers above the system calls see the same failures on every system: a
+// file not found is ENOENT, a missing folder ENOTDIR (76), a sharing or
+// lock violation EBUSY (70), a drive not ready drive_not_ready_errno (71).
+int errno_for_windows_error(unsigned long code);
 
 // Throws the dos_error for an errno from reading, writing, seeking or
 // truncating (dos_error_for_errno with opening_for_reading false), the

@@ -26,7 +26,7 @@ void position_for_appending(const channel& file, std::int64_t size) {
   char tail[append_search_length];
   std::size_t tail_length = 0;
   while (tail_length < sizeof tail) {
-    ssize_t got = system_calls::read_file(file.descriptor, tail + tail_length, sizeof tail - tail_length);
+    std::ptrdiff_t got = system_calls::read_file(file.descriptor, tail + tail_length, sizeof tail - tail_length);
     if (got < 0) raise_errno(errno);
     if (got == 0) break;
     tail_length += static_cast<std::size_t>(got);
@@ -36,7 +36,7 @@ void position_for_appending(const channel& file, std::int64_t size) {
   // others append meanwhile.
   if (mark == nullptr) return;
   // Writing over the mark needs a position of its own.
-  if (system_calls::control_file(file.descriptor, F_SETFL, 0) < 0) raise_errno(errno);
+  if (system_calls::stop_appending(file.descriptor) < 0) raise_errno(errno);
   const std::int64_t position = tail_start + (static_cast<const char*>(mark) - tail);
   if (system_calls::seek_file(file.descriptor, position, SEEK_SET) < 0) raise_errno(errno);
 }

@@ -18,7 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "files/channels.h"
+#include "errors/error_context.h"
+#include "files/channel_basics.h"
 #include "os/file_identity.h"
 
 namespace tervalis {
@@ -60,6 +61,7 @@ struct channel {
   // What a failure on the channel is told with.
   std::string name_as_written;
   std::string resolved_path;
+  file_role role;
   std::int64_t lines_read = 0;  // handed out or skipped
   // Reading: whether a line kept a line feed as data and whether a CR ended
   // a line, so far; whether a file of line feeds alone was noticed.

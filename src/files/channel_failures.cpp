@@ -1,6 +1,5 @@
 #include "files/channel_failures.h"
 
-#include <new>
 #include <string>
 #include <utility>
 
@@ -12,6 +11,8 @@ void fill_in(error_context& context, const channel& file, int number) {
   if (context.name_as_written.empty()) context.name_as_written = file.name_as_written;
   if (context.resolved_path.empty()) context.resolved_path = file.resolved_path;
   if (context.channel == 0) context.channel = number;
+  // The role goes with the channel the failure is told on.
+  if (context.channel == number) name_the_file(context, file.role);
 }
 
 void fill_in_reading(error_context& context, const channel& file, int number, int error_number) {
@@ -35,27 +36,6 @@ void raise_write_failure(const write_failure& failure, const channel& file, int 
   if (failure.system_error == 0) context.broken_rule = "fewer bytes were written than asked: the disk is full";
   fill_in(context, file, number);
   throw dos_error(failure.number, std::move(context));
-}
-
-void channel_table::notice_line_ends(int number, channel& file) noexcept {
-  if (!file.line_feed_as_data || file.carriage_return_ended_a_line || file.line_ends_noticed) return;
-  file.line_ends_noticed = true;
-  try {
-    line_end_notices_.push_back({number, file.name_as_written, file.resolved_path});
-  } catch (const std::bad_alloc&) {
-    // A notice is worth less than the memory the run needs.
-  }
-}
-
-void channel_table::describe(int number, error_context& context) const {
-  if (!is_open(number)) return;
-  const channel& file = *channels_[number];
-  fill_in(context, file, number);
-  if (context.line_number == 0) context.line_number = file.lines_read;
-}
-
-std::vector<channel_table::line_end_notice> channel_table::take_line_end_notices() {
-  return std::exchange(line_end_notices_, {});
 }
 
 }  // namespace tervalis

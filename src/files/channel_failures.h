@@ -1,8 +1,7 @@
 // What a failure on a channel is told with. Internal to files/: the channel
 // table adds to every numbered error it raises, or that passes it, the name
-// the channel was opened with, the path that resolved to, the channel and,
-// for reading, the line. The channel table's describe and line-end notices
-// are defined beside these helpers.
+// the channel was opened with, the path that resolved to, the channel, the
+// role the run gave it and, for reading, the line.
 #ifndef TERVALIS_FILES_CHANNEL_FAILURES_H
 #define TERVALIS_FILES_CHANNEL_FAILURES_H
 
@@ -11,7 +10,8 @@
 
 namespace tervalis {
 
-// Adds the channel's name, path and number; parts already filled in stay.
+// Adds the channel's name, path, number and role; parts already filled in
+// stay.
 void fill_in(error_context& context, const channel& file, int number);
 
 // The same for a failure while reading the next line, and: at the end, the

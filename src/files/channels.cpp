@@ -26,16 +26,15 @@ bool is_directory_missing(const std::string& path) {
   std::size_t slash = parent.rfind('/');
   if (slash == std::string::npos) return false;  // the current directory
   parent.resize(slash == 0 ? 1 : slash);
-  struct stat information;
-  return system_calls::path_status(parent.c_str(), &information) != 0 && (errno == ENOENT || errno == ENOTDIR);
+  file_facts facts;
+  return system_calls::path_status(parent.c_str(), facts) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 // A name ending in a separator names a directory; when nothing is there,
 // its path is what is not found.
 bool names_missing_directory(const std::string& path) {
-  struct stat information;
-  return !path.empty() && path.back() == '/' && system_calls::link_status(path.c_str(), &information) != 0 &&
-         errno == ENOENT;
+  file_facts facts;
+  return !path.empty() && path.back() == '/' && system_calls::link_status(path.c_str(), facts) != 0 && errno == ENOENT;
 }
 
 int open_failure(int error_code, const std::string& path, open_mode mode) {
@@ -54,7 +53,7 @@ constexpr int fifo_reader_tries = 200;
 
 }  // namespace
 
-channel_table::channel_table() = default;
+channel_table::channel_table(const steady_time& time) : locks_(time) {}
 
 channel_table::~channel_table() {
   for (int number = first_channel; number <= last_channel; ++number) {
@@ -66,20 +65,20 @@ channel_table::~channel_table() {
   }
 }
 
-void channel_table::open(std::string_view path, int number, open_mode mode) {
+void channel_table::open(std::string_view path, int number, open_mode mode, file_role role) {
   std::string posix_path;
-  try {
-    open_resolved(path, posix_path, number, mode);
-  } catch (dos_error& failure) {
-    error_context& context = failure.context();
-    context.name_as_written = std::string(path);
-    context.resolved_path = posix_path;
-    context.channel = number;
-    throw;
-  }
+  adding_context([&] { open_resolved(path, posix_path, number, mode); },
+                 [&](dos_error& failure) {
+                   error_context& context = failure.context();
+                   context.name_as_written = std::string(path);
+                   context.resolved_path = posix_path;
+                   context.channel = number;
+                   name_the_file(context, role);
+                 });
   channel& opened = *channels_[number];
   opened.name_as_written = std::string(path);
   opened.resolved_path = std::move(posix_path);
+  opened.role = std::move(role);
 }
 
 void channel_table::open_resolved(std::string_view path, std::string& posix_path, int number, open_mode mode) {
@@ -89,39 +88,35 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
   if (channels_[number]) raise_error(file_already_open, "channel " + std::to_string(number) + " is open already");
   posix_path = resolve_dos_path(path);
 
-  // A terminal named as a data file never becomes this run's controlling
-  // terminal.
-  int flags = O_CLOEXEC | O_NOCTTY;
+  system_calls::open_intent intent = system_calls::open_intent::reading;
   switch (mode) {
     case open_mode::reading:
-      flags |= O_RDONLY;
       break;
     // A FIFO opened for writing does not wait for a reader: with none,
     // the open fails at once (ENXIO).
     case open_mode::writing:
-      flags |= O_WRONLY | O_CREAT | O_NONBLOCK;
+      intent = system_calls::open_intent::writing;
       break;
     // Every write lands at the end as it then is, so that lines another
     // program appends meanwhile are not overwritten; positioning for an old
     // end-of-file mark turns this off.
     case open_mode::appending:
-      flags |= O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK;
+      intent = system_calls::open_intent::appending;
       break;
   }
-  int descriptor = system_calls::open_file(posix_path.c_str(), flags, 0666);
+  int descriptor = system_calls::open_file(posix_path.c_str(), intent);
   // A FIFO without a reader: a reader that opens it anew after each writer
   // is given a moment. Counted in tries, not read off a clock, so that a
   // stopped clock cannot make it wait for ever.
   for (int tries = 0; descriptor < 0 && errno == ENXIO && mode != open_mode::reading && tries < fifo_reader_tries;
        ++tries) {
     std::this_thread::sleep_for(fifo_reader_pause);
-    descriptor = system_calls::open_file(posix_path.c_str(), flags, 0666);
+    descriptor = system_calls::open_file(posix_path.c_str(), intent);
   }
   if (descriptor < 0) {
     const int error_code = errno;
-    struct stat information;
-    if (error_code == ENXIO && system_calls::path_status(posix_path.c_str(), &information) == 0 &&
-        S_ISFIFO(information.st_mode)) {
+    file_facts information;
+    if (error_code == ENXIO && system_calls::path_status(posix_path.c_str(), information) == 0 && information.is_fifo) {
       raise_error(open_failure(error_code, posix_path, mode), "it is a FIFO, and nothing reads it");
     }
     raise_system_error(open_failure(error_code, posix_path, mode), error_code);
@@ -154,8 +149,7 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
       if (other->mode != open_mode::reading) other->read_elsewhere = true;
     }
     // Writes to a FIFO or a device wait for room again, as they always did.
-    if (mode != open_mode::reading && !facts->is_regular_file &&
-        system_calls::control_file(descriptor, F_SETFL, mode == open_mode::appending ? O_APPEND : 0) < 0) {
+    if (mode != open_mode::reading && !facts->is_regular_file && system_calls::keep_waiting(descriptor) < 0) {
       raise_errno(errno);
     }
     if (mode == open_mode::reading && !facts->is_regular_file && slow_input_notice_) {
@@ -191,7 +185,7 @@ write_failure write_out(channel_slots& channels, channel& file) {
     if (system_calls::truncate_file(file.descriptor, 0) != 0) error = failure_of(errno);
   }
   if (error.number == 0 && count > 0) {
-    ssize_t written = system_calls::write_file(file.descriptor, file.output.data(), count);
+    std::ptrdiff_t written = system_calls::write_file(file.descriptor, file.output.data(), count);
     if (written < 0) {
       error = failure_of(errno);
     } else if (static_cast<std::size_t>(written) < count) {
@@ -251,12 +245,9 @@ auto channel_table::reading(int number, operation read) -> decltype(read(std::de
     int number;
     ~notice_when_done() { table.notice_line_ends(number, file); }
   } notice{*this, file, number};
-  try {
-    return read(file);
-  } catch (dos_error& failure) {
-    fill_in_reading(failure.context(), file, number, failure.number());
-    throw;
-  }
+  return adding_context(
+      [&] { return read(file); },
+      [&](dos_error& failure) { fill_in_reading(failure.context(), file, number, failure.number()); });
 }
 
 std::string channel_table::read_line(int number) {
@@ -296,7 +287,7 @@ std::optional<file_facts> channel_table::facts_now(int number) {
 bool channel_table::start_reading_at(int number, std::int64_t offset, std::int64_t lines_before) {
   channel& file = open_channel(channels_, number);
   if (file.mode != open_mode::reading) raise_error(bad_file_mode);
-  if (!tervalis::start_reading_at(file, static_cast<off_t>(offset))) return false;
+  if (!tervalis::start_reading_at(file, offset)) return false;
   file.lines_read = lines_before;
   // Every line before the last ends with a CR: lines before this one make
   // it known that CRs end the file's lines.
@@ -358,11 +349,11 @@ void channel_table::write_line(int number, std::span<const std::string_view> pie
 
 bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }
 
-lock_wait_notice channel_table::wait_notice(int channel, std::string_view name_as_written) const {
+lock_wait_notice channel_table::wait_notice(const file_role& role, std::string_view name_as_written) const {
   lock_wait_notice notice;
   if (lock_wait_notices_.waiting) {
-    notice.waiting = [this, channel, name = std::string(name_as_written)](std::optional<long> holder) {
-      lock_wait_notices_.waiting(channel, name, holder);
+    notice.waiting = [this, role, name = std::string(name_as_written)](std::optional<long> holder) {
+      lock_wait_notices_.waiting(role, name, holder);
     };
   }
   notice.waited = lock_wait_notices_.waited;
@@ -373,16 +364,15 @@ lock_outcome channel_table::hold_for_the_run(int number, std::chrono::millisecon
   if (!is_open(number)) raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
   channel& file = *channels_[number];
   if (!file.regular_file) return lock_outcome::not_taken;
-  try {
-    return locks_.lock(file.descriptor, file.identity, most, wait_notice(number, file.name_as_written));
-  } catch (dos_error& failure) {
-    fill_in(failure.context(), file, number);
-    // Nothing of this run may reach a file another run is writing.
-    file.cut_pending = false;
-    file.output_fill = 0;
-    close(number);
-    throw;
-  }
+  return adding_context(
+      [&] { return locks_.lock(file.descriptor, file.identity, most, wait_notice(file.role, file.name_as_written)); },
+      [&](dos_error& failure) {
+        fill_in(failure.context(), file, number);
+        // Nothing of this run may reach a file another run is writing.
+        file.cut_pending = false;
+        file.output_fill = 0;
+        close(number);
+      });
 }
 
 std::optional<file_identity> channel_table::hold_until_let_go(int number, std::chrono::milliseconds most) {
@@ -401,18 +391,42 @@ void channel_table::hold_existing_file_for_the_run(std::string_view path, std::c
   std::string posix_path;
   if (!try_resolve_dos_path(path, posix_path)) return;
   // A FIFO opened so does not wait for a writer.
-  const int descriptor = system_calls::open_file(posix_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  const int descriptor =
+      system_calls::open_file(posix_path.c_str(), system_calls::open_intent::reading_without_waiting);
   if (descriptor < 0) return;
-  try {
-    const std::optional<file_facts> facts = facts_of_descriptor(descriptor);
-    if (facts && facts->is_regular_file) locks_.lock(descriptor, facts->identity, most, wait_notice(0, path));
-  } catch (dos_error& failure) {
-    system_calls::close_file(descriptor);
-    failure.context().name_as_written = std::string(path);
-    failure.context().resolved_path = posix_path;
-    throw;
-  }
+  adding_context(
+      [&] {
+        const std::optional<file_facts> facts = facts_of_descriptor(descriptor);
+        if (facts && facts->is_regular_file) locks_.lock(descriptor, facts->identity, most, wait_notice({}, path));
+      },
+      [&](dos_error& failure) {
+        system_calls::close_file(descriptor);
+        failure.context().name_as_written = std::string(path);
+        failure.context().resolved_path = posix_path;
+      });
   system_calls::close_file(descriptor);
 }
+
+void channel_table::notice_line_ends(int number, channel& file) noexcept {
+  if (!file.line_feed_as_data || file.carriage_return_ended_a_line || file.line_ends_noticed) return;
+  file.line_ends_noticed = true;
+  if (!reporter_) return;
+  try {
+    notice noticed{notice::kind::linux_line_ends, {}};
+    fill_in(noticed.file, file, number);
+    reporter_(noticed);
+  } catch (...) {
+    // A notice is worth less than the run it would break off.
+  }
+}
+
+void channel_table::describe(int number, error_context& context) const {
+  if (!is_open(number)) return;
+  const channel& file = *channels_[number];
+  fill_in(context, file, number);
+  if (context.line_number == 0) context.line_number = file.lines_read;
+}
+
+void channel_table::report_notices_to(std::function<void(const notice&)> reporter) { reporter_ = std::move(reporter); }
 
 }  // namespace tervalis

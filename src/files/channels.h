@@ -31,28 +31,22 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "errors/error_context.h"
+#include "files/channel_basics.h"
 #include "files/line_marks.h"
 #include "os/exclusive_lock.h"
 #include "os/file_identity.h"
+#include "os/steady_time.h"
 
 namespace tervalis {
-
-enum class open_mode { reading, writing, appending };
-
-inline constexpr int first_channel = 1;
-inline constexpr int last_channel = 255;
-inline constexpr std::size_t channel_buffer_size = 512;
-// How long a FIFO or device read stays without input before it is told.
-inline constexpr int slow_input_notice_milliseconds = 5000;
 
 struct channel;  // one open file; defined in channel.h
 
 class channel_table {
  public:
-  channel_table();
+  // The lock waits (hold_for_the_run) run on `time`.
+  explicit channel_table(const steady_time& time = system_steady_time());
   ~channel_table();  // closes every channel, ignoring failures
   channel_table(const channel_table&) = delete;
   channel_table& operator=(const channel_table&) = delete;
@@ -66,8 +60,9 @@ class channel_table {
   // creates a missing file. Appending creates a missing file and writes from
   // the first byte 26 among the file's last 128 bytes, or else at the end
   // as it is at each write (what others append meanwhile is kept). Writing
-  // or appending to a terminal: 75.
-  void open(std::string_view path, int channel, open_mode mode);
+  // or appending to a terminal: 75. Every failure and notice on the channel
+  // names the file by `role` (so does a failing open).
+  void open(std::string_view path, int channel, open_mode mode, file_role role = {});
 
   // Flushes, closes and frees the channel; a channel not open: nothing.
   // A failed flush raises its error (61 disk full, 57 I/O) and the channel is
@@ -159,11 +154,11 @@ class channel_table {
   void on_slow_input(std::function<void(const error_context& file)> notice);
 
   // What a wait of hold_for_the_run (and of the holds above) is told to:
-  // `waiting` gets the channel (0 for a file held by its name), the name it
-  // was opened or held with and the holding process when known; `waited`
-  // the end of the wait.
+  // `waiting` gets the role the channel was opened in (none for a file held
+  // by its name), the name it was opened or held with and the holding
+  // process when known; `waited` the end of the wait.
   struct lock_wait_notices {
-    std::function<void(int channel, const std::string& name_as_written, std::optional<long> holder)> waiting;
+    std::function<void(const file_role& role, const std::string& name_as_written, std::optional<long> holder)> waiting;
     std::function<void()> waited;
   };
   void tell_lock_waits(lock_wait_notices notices) { lock_wait_notices_ = std::move(notices); }
@@ -172,20 +167,23 @@ class channel_table {
 
   // Adds to the context of a failure that struck on `channel` after its
   // last line was read (a field of that line that breaks a rule): the name
-  // it was opened with, the path that resolved to, the channel and the
-  // number of that line. Parts already filled in stay; a channel not open
-  // adds nothing.
+  // it was opened with, the path that resolved to, the channel, its role and
+  // the number of that line. Parts already filled in stay; a channel not
+  // open adds nothing.
   void describe(int channel, error_context& context) const;
 
-  // Files whose lines end with line feeds alone: a line read kept a line
-  // feed as data, and no CR has ended a line of it. Each opening of a file
-  // is noticed once; taking the notices empties the list.
-  struct line_end_notice {
-    int channel;
-    std::string name_as_written;
-    std::string resolved_path;
+  // What the table notices about a file besides its failures: its lines end
+  // with line feeds alone (a line read kept a line feed as data, and no CR
+  // has ended a line of it). Each opening of a file is noticed once. `file`
+  // names it as a failure on its channel would.
+  struct notice {
+    enum class kind { linux_line_ends };
+    kind what;
+    error_context file;
   };
-  std::vector<line_end_notice> take_line_end_notices();
+  // Every notice from now on goes to `reporter` as it is noticed (none are
+  // kept); a reporter that throws loses only that notice.
+  void report_notices_to(std::function<void(const notice&)> reporter);
 
  private:
   void open_resolved(std::string_view path, std::string& posix_path, int channel, open_mode mode);
@@ -195,8 +193,8 @@ class channel_table {
   void put(int channel, struct channel& file, std::string_view bytes);
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
-  std::vector<line_end_notice> line_end_notices_;
-  lock_wait_notice wait_notice(int channel, std::string_view name_as_written) const;
+  std::function<void(const notice&)> reporter_;
+  lock_wait_notice wait_notice(const file_role& role, std::string_view name_as_written) const;
   held_locks locks_;
   std::function<void(const error_context& file)> slow_input_notice_;
 

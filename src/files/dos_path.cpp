@@ -36,6 +36,7 @@ bool is_forbidden_byte(unsigned char byte) {
   }
 }
 
+#if !defined(_WIN32)
 unsigned char fold_case(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
 }
@@ -50,21 +51,20 @@ bool equal_ignoring_case(std::string_view first, std::string_view second) {
 }
 
 bool entry_exists(const std::string& path) {
-  struct stat information;
-  return system_calls::link_status(path.c_str(), &information) == 0;
+  file_facts facts;
+  return system_calls::link_status(path.c_str(), facts) == 0;
 }
 
 // The entry of `directory` equal to `component` without regard to the case
 // of a-z; the first in byte order when several are, so that the choice does
 // not depend on the order the file system lists them in.
 std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view component) {
-  DIR* listing = system_calls::open_directory(directory.empty() ? "." : directory.c_str());
+  system_calls::directory_listing* listing = system_calls::open_directory(directory.empty() ? "." : directory.c_str());
   if (listing == nullptr) return std::nullopt;
   std::optional<std::string> found;
-  while (const dirent* entry = system_calls::read_directory(listing)) {
-    std::string_view name = entry->d_name;
+  for (std::string name; system_calls::read_directory(listing, name);) {
     if (!equal_ignoring_case(name, component)) continue;
-    if (!found || name < *found) found = std::string(name);
+    if (!found || name < *found) found = name;
   }
   system_calls::close_directory(listing);
   return found;
@@ -77,6 +77,8 @@ std::string joined(const std::string& directory, std::string_view component) {
   path += component;
   return path;
 }
+
+#endif
 
 // The rule a name broke by holding `byte`, in words.
 std::string forbidden_byte_rule(unsigned char byte) {
@@ -114,6 +116,13 @@ int check_and_resolve(std::string_view dos_name, std::string& posix_path, std::s
     return bad_file_name;
   }
 
+#if defined(_WIN32)
+  // Windows takes the name as DOS does: its drive, both separators, a-z in
+  // either case, \\server\share; the system calls make it UTF-16.
+  posix_path = std::string(dos_name.substr(0, length));
+  return 0;
+#else
+
   auto is_separator = [](char byte) { return byte == '\\' || byte == '/'; };
   std::string resolved = is_separator(name.front()) ? "/" : "";
   bool found_so_far = true;
@@ -144,6 +153,7 @@ int check_and_resolve(std::string_view dos_name, std::string& posix_path, std::s
   if (is_separator(name.back()) && resolved.back() != '/') resolved += '/';
   posix_path = std::move(resolved);
   return 0;
+#endif
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ bool fetch(channel& file) {
       system_calls::wait_for_input(file.descriptor, slow_input_notice_milliseconds) == 0) {
     std::exchange(file.slow_input_notice, nullptr)();
   }
-  ssize_t got = wanted == 0 ? 0 : system_calls::read_file(file.descriptor, file.store.get(), wanted);
+  std::ptrdiff_t got = wanted == 0 ? 0 : system_calls::read_file(file.descriptor, file.store.get(), wanted);
   if (got < 0) raise_errno(errno);
   file.next = 0;
   file.window_end = 0;

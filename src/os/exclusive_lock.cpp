@@ -1,17 +1,16 @@
 #include "os/exclusive_lock.h"
 
-#include <sys/file.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
-#include <thread>
 
 #include "errors/dos_error.h"
 #include "os/lock_holder.h"
 #include "os/system_calls.h"
 
 namespace tervalis {
+
+held_locks::held_locks(const steady_time& time) : time_(time) {}
 
 held_locks::~held_locks() {
   for (const held& lock : held_) system_calls::close_file(lock.descriptor);
@@ -22,10 +21,10 @@ lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std
   for (const held& lock : held_) {
     if (lock.identity == identity) return lock_outcome::held_already;
   }
-  const int kept = system_calls::control_file(descriptor, F_DUPFD_CLOEXEC, 0);
+  const int kept = system_calls::duplicate_file(descriptor);
   // Without a second descriptor there is no lock to keep; the run goes on.
   if (kept < 0) return lock_outcome::not_taken;
-  const auto deadline = std::chrono::steady_clock::now() + most;
+  const auto deadline = time_.now() + most;
   // Short pauses first: the other run is often about to end.
   std::chrono::milliseconds pause(2);
   bool told = false;
@@ -34,7 +33,7 @@ lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std
     if (told && notice.waited) notice.waited();
   };
   for (bool waited = false;; waited = true) {
-    if (system_calls::lock_file(kept, LOCK_EX | LOCK_NB) == 0) {
+    if (system_calls::try_lock_file(kept) == 0) {
       held_.push_back({identity, kept});
       tell_the_end();
       return waited ? lock_outcome::taken_after_waiting : lock_outcome::taken_at_once;
@@ -44,7 +43,7 @@ lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std
       told = true;
       if (notice.waiting) notice.waiting(process_holding_lock(identity));
     }
-    if (!held_elsewhere || std::chrono::steady_clock::now() >= deadline) {
+    if (!held_elsewhere || time_.now() >= deadline) {
       system_calls::close_file(kept);
       tell_the_end();
       if (held_elsewhere) {
@@ -54,7 +53,7 @@ lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std
       }
       return lock_outcome::not_taken;
     }
-    std::this_thread::sleep_for(pause);
+    time_.sleep_for(pause, {});
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
 }
@@ -64,7 +63,7 @@ void held_locks::let_go(const file_identity& identity) {
       std::find_if(held_.begin(), held_.end(), [&](const held& each) { return each.identity == identity; });
   if (lock == held_.end()) return;
   // Unlocked first: another descriptor of the same opening may still be open.
-  system_calls::lock_file(lock->descriptor, LOCK_UN);
+  system_calls::unlock_file(lock->descriptor);
   system_calls::close_file(lock->descriptor);
   held_.erase(lock);
 }

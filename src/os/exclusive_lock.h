@@ -9,6 +9,9 @@
 // The order a run takes them in: the configuration file, then the report
 // when it exists, then the post log for its line count and append only.
 // Every input is looked at after the locks are held.
+//
+// The wait runs on a steady_time (steady_time.h), so a test waits out the
+// limit in no time.
 #ifndef TERVALIS_OS_EXCLUSIVE_LOCK_H
 #define TERVALIS_OS_EXCLUSIVE_LOCK_H
 
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "os/file_identity.h"
+#include "os/steady_time.h"
 
 namespace tervalis {
 
@@ -42,7 +46,8 @@ enum class lock_outcome {
 
 class held_locks {
  public:
-  held_locks() = default;
+  // The waits run on `time`.
+  explicit held_locks(const steady_time& time = system_steady_time());
   ~held_locks();  // lets go of every lock
   held_locks(const held_locks&) = delete;
   held_locks& operator=(const held_locks&) = delete;
@@ -64,6 +69,7 @@ class held_locks {
   void let_go(const file_identity& identity);
 
  private:
+  const steady_time& time_;
   struct held {
     file_identity identity;
     int descriptor;

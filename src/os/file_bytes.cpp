@@ -1,15 +1,18 @@
 #include "os/file_bytes.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
 
+#include "os/console.h"
 #include "os/system_calls.h"
 
 namespace tervalis {
@@ -24,7 +27,8 @@ bool wait_for_shared_lock(int descriptor, const read_lock_wait& wait) {
   // Short pauses first: the run is often about to end.
   std::chrono::milliseconds pause(2);
   for (bool told = false;; told = true) {
-    if (system_calls::lock_file(descriptor, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
+    if (system_calls::try_lock_file(descriptor, system_calls::lock_kind::shared) == 0 || errno != EWOULDBLOCK)
+      return true;
     if (!told && wait.told_held) wait.told_held(descriptor);
     if (wait.now() >= deadline) {
       errno = EWOULDBLOCK;
@@ -39,7 +43,7 @@ bool wait_for_shared_lock(int descriptor, const read_lock_wait& wait) {
 
 bool read_whole_file(const std::string& name, std::string& bytes, const read_lock_wait& wait) {
   const bool standard_input = name == "-";
-  const int descriptor = standard_input ? STDIN_FILENO : system_calls::open_file(name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = standard_input ? 0 : system_calls::open_file(name.c_str(), system_calls::open_intent::reading);
   if (descriptor < 0) return false;
   char buffer[65536];
   bool complete = false;
@@ -49,7 +53,7 @@ bool read_whole_file(const std::string& name, std::string& bytes, const read_loc
     return false;
   }
   for (;;) {
-    const ssize_t got = system_calls::read_file(descriptor, buffer, sizeof buffer);
+    const std::ptrdiff_t got = system_calls::read_file(descriptor, buffer, sizeof buffer);
     if (got <= 0) {
       complete = got == 0;
       break;
@@ -64,17 +68,17 @@ bool read_whole_file(const std::string& name, std::string& bytes, const read_loc
 
 bool open_in_pieces(const std::string& name, file_in_pieces& file, const read_lock_wait& wait) {
   file = file_in_pieces{};
-  file.descriptor = system_calls::open_file(name.c_str(), O_RDONLY | O_CLOEXEC);
+  file.descriptor = system_calls::open_file(name.c_str(), system_calls::open_intent::reading);
   if (file.descriptor < 0) return false;
   if (!wait_for_shared_lock(file.descriptor, wait)) {
     close_in_pieces(file);
     errno = EWOULDBLOCK;
     return false;
   }
-  struct stat status {};
-  if (system_calls::descriptor_status(file.descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+  file_facts status;
+  if (system_calls::descriptor_status(file.descriptor, status) == 0 && status.is_regular_file) {
     file.seekable = true;
-    file.size = status.st_size;
+    file.size = status.size;
   }
   return true;
 }
@@ -88,9 +92,9 @@ bool read_file_end(const file_in_pieces& file, std::size_t count, std::string& b
   bytes.resize(static_cast<std::size_t>(wanted));
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const ssize_t read =
+    const std::ptrdiff_t read =
         system_calls::read_file_at(file.descriptor, bytes.data() + got, bytes.size() - got,
-                                   static_cast<off_t>(file.size - wanted + static_cast<long long>(got)));
+                                   static_cast<std::int64_t>(file.size - wanted + static_cast<long long>(got)));
     if (read < 0) return false;
     if (read == 0) break;  // the file shrank meanwhile
     got += static_cast<std::size_t>(read);
@@ -106,15 +110,19 @@ void close_in_pieces(file_in_pieces& file) {
 
 bool write_all(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
+#if defined(_WIN32)
+    const int written =
+        ::_write(descriptor, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30)));
+#else
     const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+#endif
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd wait_for_room{descriptor, POLLOUT, 0};
-      if (::poll(&wait_for_room, 1, 1000) > 0) continue;
+      if (wait_for_room(descriptor, 1000)) continue;
     }
     return false;
   }
@@ -125,7 +133,7 @@ namespace {
 
 bool write_whole(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = system_calls::write_file(descriptor, bytes.data(), bytes.size());
+    const std::ptrdiff_t written = system_calls::write_file(descriptor, bytes.data(), bytes.size());
     if (written <= 0) {
       if (written == 0) errno = EIO;
       return false;
@@ -133,6 +141,18 @@ bool write_whole(int descriptor, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+long this_process_number() {
+#if defined(_WIN32)
+  return static_cast<long>(::_getpid());
+#else
+  return static_cast<long>(::getpid());
+#endif
 }
 
 }  // namespace
@@ -165,20 +185,15 @@ bool replacing_file::refused() const {
 bool replacing_file::open() {
   if (failure_ != 0) return refused();
   // Beside the target, so that the rename stays on one file system.
-  temporary_ = path_ + ".tmp" + std::to_string(::getpid());
-  descriptor_ = system_calls::open_file(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  temporary_ = path_ + ".tmp" + std::to_string(this_process_number());
+  descriptor_ = system_calls::open_file(temporary_.c_str(), system_calls::open_intent::creating_new);
   if (descriptor_ < 0) {
     temporary_.clear();
     return failed();
   }
   // A file it replaces keeps its permissions, and its owner when run as
   // root (set first: changing the owner clears the set-user-ID bits).
-  struct stat replaced {};
-  if (system_calls::path_status(path_.c_str(), &replaced) == 0 &&
-      ((::geteuid() == 0 && system_calls::change_owner(descriptor_, replaced.st_uid, replaced.st_gid) != 0) ||
-       system_calls::change_mode(descriptor_, replaced.st_mode & 07777) != 0)) {
-    return failed();
-  }
+  if (system_calls::copy_permissions(path_.c_str(), descriptor_) != 0) return failed();
   return true;
 }
 
@@ -218,12 +233,12 @@ namespace {
 
 constexpr int most_links_followed = 40;  // as the kernel's own limit
 
-output_target::kind kind_of(const struct stat& status) {
+output_target::kind kind_of(const file_facts& status) {
   using kind = output_target::kind;
-  if (S_ISREG(status.st_mode)) return status.st_nlink > 1 ? kind::linked_regular : kind::regular;
-  if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) return kind::stream;
-  if (S_ISDIR(status.st_mode)) return kind::directory;
-  if (S_ISSOCK(status.st_mode)) return kind::socket;
+  if (status.is_regular_file) return status.link_count > 1 ? kind::linked_regular : kind::regular;
+  if (status.is_character_device || status.is_fifo) return kind::stream;
+  if (status.is_directory) return kind::directory;
+  if (status.is_socket) return kind::socket;
   return kind::block_device;
 }
 
@@ -236,12 +251,12 @@ std::string linked_name(const std::string& link, const std::string& destination)
 
 bool write_in_place(const output_target& target, std::string_view bytes) {
   const bool regular = target.what == output_target::kind::linked_regular;
-  const int descriptor = system_calls::open_file(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  const int descriptor = system_calls::open_file(target.path.c_str(), system_calls::open_intent::writing_in_place);
   if (descriptor < 0) return false;
   // Cut after writing, not before, so that a failing write leaves no
   // empty file where it can.
   bool done = write_whole(descriptor, bytes) &&
-              (!regular || (system_calls::truncate_file(descriptor, static_cast<off_t>(bytes.size())) == 0 &&
+              (!regular || (system_calls::truncate_file(descriptor, static_cast<std::int64_t>(bytes.size())) == 0 &&
                             system_calls::sync_file(descriptor) == 0));
   int failure = errno;
   if (system_calls::close_file(descriptor) != 0 && done) {
@@ -257,13 +272,13 @@ bool write_in_place(const output_target& target, std::string_view bytes) {
 bool find_output_target(const std::string& path, output_target& target) {
   std::string name = path;
   for (int links = 0;; ++links) {
-    struct stat status {};
-    if (system_calls::link_status(name.c_str(), &status) != 0) {
+    file_facts status;
+    if (system_calls::link_status(name.c_str(), status) != 0) {
       if (errno != ENOENT) return false;
       target = output_target{name, output_target::kind::absent};
       return true;
     }
-    if (!S_ISLNK(status.st_mode)) {
+    if (!status.is_symbolic_link) {
       target = output_target{name, kind_of(status)};
       return true;
     }
@@ -271,14 +286,9 @@ bool find_output_target(const std::string& path, output_target& target) {
       errno = ELOOP;
       return false;
     }
-    char destination[4096];
-    const ssize_t length = system_calls::read_link(name.c_str(), destination, sizeof destination);
-    if (length < 0) return false;
-    if (static_cast<std::size_t>(length) == sizeof destination) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    name = linked_name(name, std::string(destination, static_cast<std::size_t>(length)));
+    std::string destination;
+    if (system_calls::read_link(name.c_str(), destination) != 0) return false;
+    name = linked_name(name, destination);
   }
 }
 

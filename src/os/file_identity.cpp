@@ -6,18 +6,7 @@ namespace tervalis {
 
 namespace {
 
-file_facts facts_from(const struct stat& information) {
-  file_facts facts;
-  facts.identity = {static_cast<std::uint64_t>(information.st_dev), static_cast<std::uint64_t>(information.st_ino)};
-  facts.size = information.st_size;
-  facts.modified = information.st_mtim;
-  facts.status_changed = information.st_ctim;
-  facts.is_directory = S_ISDIR(information.st_mode);
-  facts.is_regular_file = S_ISREG(information.st_mode);
-  return facts;
-}
-
-bool same_time(const std::timespec& first, const std::timespec& second) {
+bool same_time(const timespec& first, const timespec& second) {
   return first.tv_sec == second.tv_sec && first.tv_nsec == second.tv_nsec;
 }
 
@@ -29,15 +18,21 @@ bool same_unchanged_file(const file_facts& first, const file_facts& second) {
 }
 
 std::optional<file_facts> facts_of_path(const std::string& path) {
-  struct stat information;
-  if (system_calls::path_status(path.c_str(), &information) != 0) return std::nullopt;
-  return facts_from(information);
+  file_facts facts;
+  if (system_calls::path_status(path.c_str(), facts) != 0) return std::nullopt;
+  return facts;
+}
+
+std::optional<file_facts> facts_of_link(const std::string& path) {
+  file_facts facts;
+  if (system_calls::link_status(path.c_str(), facts) != 0) return std::nullopt;
+  return facts;
 }
 
 std::optional<file_facts> facts_of_descriptor(int descriptor) {
-  struct stat information;
-  if (system_calls::descriptor_status(descriptor, &information) != 0) return std::nullopt;
-  return facts_from(information);
+  file_facts facts;
+  if (system_calls::descriptor_status(descriptor, facts) != 0) return std::nullopt;
+  return facts;
 }
 
 }  // namespace tervalis

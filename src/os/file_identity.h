@@ -24,21 +24,28 @@ struct file_identity {
 struct file_facts {
   file_identity identity;
   std::int64_t size = -1;
-  std::timespec modified{};
+  timespec modified{};
   // Set by the kernel at every change of the file, and never put back:
   // `cp -p` or `touch -d` can restore the modification time, not this.
-  std::timespec status_changed{};
+  timespec status_changed{};
   bool is_directory = false;
   bool is_regular_file = false;
+  bool is_character_device = false;    // a terminal, a console, /dev/null
+  std::uint64_t character_device = 0;  // which one, when it is one
+  bool is_fifo = false;
+  bool is_socket = false;
+  bool is_symbolic_link = false;  // only for a name whose link is not followed
+  std::uint64_t link_count = 1;   // names the file has
 };
 
 // True when the two are the same file, unchanged: same identity, size,
 // modification time and inode change time.
 bool same_unchanged_file(const file_facts& first, const file_facts& second);
 
-// The facts of the file `path` names (links followed), or of an open
-// descriptor.
+// The facts of the file `path` names (links followed), of the name itself
+// (a link not followed), or of an open descriptor.
 std::optional<file_facts> facts_of_path(const std::string& path);
+std::optional<file_facts> facts_of_link(const std::string& path);
 std::optional<file_facts> facts_of_descriptor(int descriptor);
 
 }  // namespace tervalis

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -27,9 +26,9 @@ bool ends_the_process(int signal) {
   return false;
 }
 
-// The signal that wakes the watch when it is over, so that the run ends at
-// once instead of when the watch's pause runs out. A real-time signal: none
-// of the run's callers means anything by it.
+// The signal that wakes the watch when it is over: the watch waits for
+// signals alone, so the run ends at once. A real-time signal: none of the
+// run's callers means anything by it.
 int wake_signal() { return SIGRTMIN; }
 
 // Lets `signal` act on this thread as it usually does: the default action
@@ -76,11 +75,10 @@ interruption_watch::~interruption_watch() {
 }
 
 void interruption_watch::watch() {
-  // Woken now and then to see whether the watch is over.
-  const timespec pause{0, 100'000'000};
+  // Without a pause: the wake stays pending until it is taken here.
   while (!stopping_.load()) {
-    const int signal = ::sigtimedwait(&watched_, nullptr, &pause);
-    // The pause ran out, EINTR, or the wake.
+    const int signal = ::sigwaitinfo(&watched_, nullptr);
+    // EINTR, or the wake.
     if (signal < 0 || signal == wake_signal()) continue;
     if (ends_the_process(signal)) {
       if (hooks_.before_ending) hooks_.before_ending(signal);

@@ -12,7 +12,11 @@
 #ifndef TERVALIS_OS_INTERRUPTION_H
 #define TERVALIS_OS_INTERRUPTION_H
 
+#if defined(_WIN32)
+#include <csignal>
+#else
 #include <signal.h>
+#endif
 
 #include <atomic>
 #include <functional>
@@ -20,6 +24,13 @@
 #include <thread>
 
 namespace tervalis {
+
+#if defined(_WIN32)
+// Windows has neither signal sets nor the signals beyond SIGINT, SIGTERM
+// and SIGBREAK: Ctrl-C, Ctrl-Break and closing the console window arrive
+// as console events (SetConsoleCtrlHandler), on a thread of their own.
+using sigset_t = unsigned long long;
+#endif
 
 // Blocks the watched signals in the calling thread while it lives, and so in
 // every thread started meanwhile: make it before any other thread starts.

@@ -1,7 +1,11 @@
 #include "os/lock_holder.h"
 
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 
 #include <charconv>
 #include <string>
@@ -33,6 +37,18 @@ bool read_number(std::string_view text, Number& number, int base = 10) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
+// The device number Linux gives for a major and minor number.
+std::uint64_t linux_device(unsigned int major_number, unsigned int minor_number) {
+#if defined(_WIN32)
+  // glibc's makedev, for the unit tests of the parsing where it is missing.
+  return ((static_cast<std::uint64_t>(major_number) & 0xfffff000u) << 32) |
+         ((static_cast<std::uint64_t>(major_number) & 0xfffu) << 8) |
+         ((static_cast<std::uint64_t>(minor_number) & 0xffffff00u) << 12) | (minor_number & 0xffu);
+#else
+  return ::makedev(major_number, minor_number);
+#endif
+}
+
 // "MAJOR:MINOR:INODE", the first two in hexadecimal.
 bool names_file(std::string_view field, const file_identity& file) {
   const std::size_t first = field.find(':');
@@ -44,7 +60,7 @@ bool names_file(std::string_view field, const file_identity& file) {
   return read_number(field.substr(0, first), major_number, 16) &&
          read_number(field.substr(first + 1, second - first - 1), minor_number, 16) &&
          read_number(field.substr(second + 1), inode) && inode == file.inode &&
-         ::makedev(major_number, minor_number) == file.device;
+         linux_device(major_number, minor_number) == file.device;
 }
 
 }  // namespace
@@ -66,9 +82,15 @@ std::optional<long> lock_holder_in(std::string_view locks, const file_identity& 
 }
 
 std::optional<long> process_holding_lock(const file_identity& file) {
+#if defined(_WIN32)
+  // Windows lists no holders of locks.
+  (void)file;
+  return std::nullopt;
+#else
   std::string locks;
   if (!read_whole_file("/proc/locks", locks)) return std::nullopt;
   return lock_holder_in(locks, file, static_cast<long>(::getpid()));
+#endif
 }
 
 }  // namespace tervalis

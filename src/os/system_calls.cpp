@@ -1,102 +1,23 @@
 #include "os/system_calls.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
-#ifdef TERVALIS_IO_FAULTS
-#include <cstring>
-#endif
+#include "os/fault_point.h"
 
+// The system calls on Linux (and other POSIX systems).
 namespace tervalis::system_calls {
-
-#ifdef TERVALIS_IO_FAULTS
-namespace {
-
-// The names a test may give in TERVALIS_FAIL_ERRNO instead of a number.
-struct errno_name {
-  const char* name;
-  int value;
-};
-
-constexpr errno_name errno_names[] = {
-    {"EIO", EIO},         {"ENOSPC", ENOSPC},
-    {"EDQUOT", EDQUOT},   {"EFBIG", EFBIG},
-    {"EACCES", EACCES},   {"EPERM", EPERM},
-    {"ENOENT", ENOENT},   {"ENOTDIR", ENOTDIR},
-    {"EISDIR", EISDIR},   {"EROFS", EROFS},
-    {"EMFILE", EMFILE},   {"ENFILE", ENFILE},
-    {"ETXTBSY", ETXTBSY}, {"ENAMETOOLONG", ENAMETOOLONG},
-    {"ELOOP", ELOOP},     {"EBADF", EBADF},
-    {"EINVAL", EINVAL},   {"EPIPE", EPIPE},
-    {"EAGAIN", EAGAIN},   {"ENOMEM", ENOMEM},
-    {"ENXIO", ENXIO},     {"ENODEV", ENODEV},
-    {"EBUSY", EBUSY},     {"ETIMEDOUT", ETIMEDOUT},
-};
-
-long positive_number(const char* text) {
-  if (text == nullptr || *text == '\0') return 0;
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value <= 0) return 0;
-  return value;
-}
-
-int errno_from_text(const char* text) {
-  if (long number = positive_number(text); number > 0) return static_cast<int>(number);
-  if (text != nullptr) {
-    for (const errno_name& entry : errno_names) {
-      if (std::strcmp(entry.name, text) == 0) return entry.value;
-    }
-  }
-  return EIO;
-}
-
-// What the test asked for, read from the environment at the first call.
-// The seam is process-wide by nature: it stands in for the operating
-// system, which is process-wide too.
-struct fault_plan {
-  long fail_at = 0;  // 0: never fail
-  int error = EIO;
-  long counted = 0;
-};
-
-fault_plan& plan() {
-  static fault_plan the_plan = [] {
-    fault_plan made;
-    made.fail_at = positive_number(std::getenv("TERVALIS_FAIL_AT"));
-    made.error = errno_from_text(std::getenv("TERVALIS_FAIL_ERRNO"));
-    return made;
-  }();
-  return the_plan;
-}
-
-// Counts one call; true when this is the one that must fail (errno set).
-bool fault_now() {
-  fault_plan& current = plan();
-  ++current.counted;
-  if (current.counted != current.fail_at) return false;
-  errno = current.error;
-  return true;
-}
-
-}  // namespace
-
-long calls_counted() { return plan().counted; }
-#else
-namespace {
-constexpr bool fault_now() { return false; }
-}  // namespace
-
-long calls_counted() { return 0; }
-#endif
 
 namespace {
 
@@ -112,25 +33,82 @@ auto retried_on_interrupt(call made) {
 
 }  // namespace
 
-int open_file(const char* path, int flags, mode_t mode) {
-  if (fault_now()) return -1;
-  return retried_on_interrupt([&] { return ::open(path, flags, mode); });
+namespace {
+
+int open_flags(open_intent intent) {
+  // A terminal named as a data file never becomes this run's controlling
+  // terminal, and no program the run starts inherits the file.
+  const int always = O_CLOEXEC | O_NOCTTY;
+  switch (intent) {
+    case open_intent::reading:
+      return always | O_RDONLY;
+    case open_intent::reading_without_waiting:
+      return always | O_RDONLY | O_NONBLOCK;
+    case open_intent::writing:
+      return always | O_WRONLY | O_CREAT | O_NONBLOCK;
+    case open_intent::writing_in_place:
+      return always | O_WRONLY;
+    case open_intent::appending:
+      return always | O_RDWR | O_CREAT | O_APPEND | O_NONBLOCK;
+    case open_intent::creating_new:
+      return always | O_WRONLY | O_CREAT | O_EXCL;
+    case open_intent::standard_stream:
+      return O_RDWR | O_NOCTTY;
+  }
+  return always | O_RDONLY;
 }
 
-ssize_t read_file(int descriptor, void* buffer, size_t count) {
+file_facts facts_from(const struct stat& information) {
+  file_facts facts;
+  facts.identity = {static_cast<std::uint64_t>(information.st_dev), static_cast<std::uint64_t>(information.st_ino)};
+  facts.size = information.st_size;
+  facts.modified = information.st_mtim;
+  facts.status_changed = information.st_ctim;
+  facts.is_directory = S_ISDIR(information.st_mode);
+  facts.is_regular_file = S_ISREG(information.st_mode);
+  facts.is_character_device = S_ISCHR(information.st_mode);
+  if (facts.is_character_device) facts.character_device = static_cast<std::uint64_t>(information.st_rdev);
+  facts.is_fifo = S_ISFIFO(information.st_mode);
+  facts.is_socket = S_ISSOCK(information.st_mode);
+  facts.is_symbolic_link = S_ISLNK(information.st_mode);
+  facts.link_count = static_cast<std::uint64_t>(information.st_nlink);
+  return facts;
+}
+
+template <typename status_call>
+int status_into(file_facts& facts, status_call call) {
+  struct stat information;
+  if (call(information) != 0) return -1;
+  facts = facts_from(information);
+  return 0;
+}
+
+}  // namespace
+
+int open_file(const char* path, open_intent intent) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::open(path, open_flags(intent), 0666); });
+}
+
+std::ptrdiff_t read_file(int descriptor, void* buffer, std::size_t count) {
   if (fault_now()) return -1;
   return retried_on_interrupt([&] { return ::read(descriptor, buffer, count); });
+}
+
+std::ptrdiff_t write_file(int descriptor, const void* buffer, std::size_t count) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::write(descriptor, buffer, count); });
+}
+
+std::ptrdiff_t read_file_at(int descriptor, void* buffer, std::size_t count, std::int64_t offset) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::pread(descriptor, buffer, count, static_cast<off_t>(offset)); });
 }
 
 int wait_for_input(int descriptor, int milliseconds) {
   if (fault_now()) return -1;
   pollfd input{descriptor, POLLIN, 0};
   return retried_on_interrupt([&] { return ::poll(&input, 1, milliseconds); });
-}
-
-ssize_t write_file(int descriptor, const void* buffer, size_t count) {
-  if (fault_now()) return -1;
-  return retried_on_interrupt([&] { return ::write(descriptor, buffer, count); });
 }
 
 // Not retried: on Linux the descriptor is gone even when close reports
@@ -140,39 +118,64 @@ int close_file(int descriptor) {
   return ::close(descriptor);
 }
 
-off_t seek_file(int descriptor, off_t offset, int whence) {
+std::int64_t seek_file(int descriptor, std::int64_t offset, int whence) {
   if (fault_now()) return -1;
-  return ::lseek(descriptor, offset, whence);
+  return ::lseek(descriptor, static_cast<off_t>(offset), whence);
 }
 
-int truncate_file(int descriptor, off_t length) {
+int truncate_file(int descriptor, std::int64_t length) {
   if (fault_now()) return -1;
-  return retried_on_interrupt([&] { return ::ftruncate(descriptor, length); });
+  return retried_on_interrupt([&] { return ::ftruncate(descriptor, static_cast<off_t>(length)); });
 }
 
-int descriptor_status(int descriptor, struct stat* information) {
+int stop_appending(int descriptor) {
   if (fault_now()) return -1;
-  return ::fstat(descriptor, information);
+  return ::fcntl(descriptor, F_SETFL, 0);
 }
 
-int path_status(const char* path, struct stat* information) {
+int keep_waiting(int descriptor) {
   if (fault_now()) return -1;
-  return ::stat(path, information);
+  const int status_flags = ::fcntl(descriptor, F_GETFL);
+  if (status_flags < 0) return -1;
+  return ::fcntl(descriptor, F_SETFL, status_flags & ~O_NONBLOCK);
 }
 
-int link_status(const char* path, struct stat* information) {
+int check_descriptor(int descriptor) {
   if (fault_now()) return -1;
-  return ::lstat(path, information);
+  return ::fcntl(descriptor, F_GETFD) >= 0 ? 0 : -1;
 }
 
-int control_file(int descriptor, int command, int argument) {
+int duplicate_file(int descriptor, int lowest) {
   if (fault_now()) return -1;
-  return ::fcntl(descriptor, command, argument);
+  return ::fcntl(descriptor, F_DUPFD_CLOEXEC, lowest);
 }
 
-int control_file(int descriptor, int command, void* argument) {
+// flock: the lock belongs to the open file, not to a process or a byte
+// range, and readers never take one.
+int try_lock_file(int descriptor, lock_kind kind) {
   if (fault_now()) return -1;
-  return ::fcntl(descriptor, command, argument);
+  const int operation = (kind == lock_kind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  return retried_on_interrupt([&] { return ::flock(descriptor, operation); });
+}
+
+int unlock_file(int descriptor) {
+  if (fault_now()) return -1;
+  return retried_on_interrupt([&] { return ::flock(descriptor, LOCK_UN); });
+}
+
+int descriptor_status(int descriptor, file_facts& facts) {
+  if (fault_now()) return -1;
+  return status_into(facts, [&](struct stat& information) { return ::fstat(descriptor, &information); });
+}
+
+int path_status(const char* path, file_facts& facts) {
+  if (fault_now()) return -1;
+  return status_into(facts, [&](struct stat& information) { return ::stat(path, &information); });
+}
+
+int link_status(const char* path, file_facts& facts) {
+  if (fault_now()) return -1;
+  return status_into(facts, [&](struct stat& information) { return ::lstat(path, &information); });
 }
 
 bool is_terminal(int descriptor) {
@@ -180,44 +183,49 @@ bool is_terminal(int descriptor) {
   return ::isatty(descriptor) == 1;
 }
 
-int lock_file(int descriptor, int operation) {
-  if (fault_now()) return -1;
-  return retried_on_interrupt([&] { return ::flock(descriptor, operation); });
-}
+struct directory_listing {
+  DIR* directory;
+};
 
-DIR* open_directory(const char* path) {
+directory_listing* open_directory(const char* path) {
   if (fault_now()) return nullptr;
-  return ::opendir(path);
+  DIR* directory = ::opendir(path);
+  if (directory == nullptr) return nullptr;
+  return new directory_listing{directory};
 }
 
-const dirent* read_directory(DIR* listing) {
-  if (fault_now()) return nullptr;
-  return ::readdir(listing);
-}
-
-bool current_directory(std::string& path) {
+bool read_directory(directory_listing* listing, std::string& name) {
   if (fault_now()) return false;
-  char* const found = ::getcwd(nullptr, 0);
-  if (found == nullptr) return false;
-  path = found;
-  std::free(found);
+  errno = 0;
+  const dirent* entry = ::readdir(listing->directory);
+  if (entry == nullptr) return false;
+  name = entry->d_name;
   return true;
 }
 
-int close_directory(DIR* listing) {
-  if (fault_now()) {
-    // The listing is released all the same, as closedir does on failure.
-    const int error = errno;
-    ::closedir(listing);
+int close_directory(directory_listing* listing) {
+  const bool failing = fault_now();
+  const int error = errno;
+  // The listing is released all the same, as closedir does on failure.
+  const int closed = ::closedir(listing->directory);
+  delete listing;
+  if (failing) {
     errno = error;
     return -1;
   }
-  return ::closedir(listing);
+  return closed;
 }
 
-int change_mode(int descriptor, mode_t mode) {
+int copy_permissions(const char* model, int descriptor) {
   if (fault_now()) return -1;
-  return retried_on_interrupt([&] { return ::fchmod(descriptor, mode); });
+  struct stat information;
+  // Without a file to take them from, the new file keeps its own.
+  if (::stat(model, &information) != 0) return 0;
+  // The owner first: changing it clears the set-user-ID bits.
+  if (::geteuid() == 0 &&
+      retried_on_interrupt([&] { return ::fchown(descriptor, information.st_uid, information.st_gid); }) != 0)
+    return -1;
+  return retried_on_interrupt([&] { return ::fchmod(descriptor, information.st_mode & 07777); });
 }
 
 int sync_file(int descriptor) {
@@ -230,29 +238,41 @@ int rename_file(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
-int change_owner(int descriptor, uid_t owner, gid_t group) {
-  if (fault_now()) return -1;
-  return retried_on_interrupt([&] { return ::fchown(descriptor, owner, group); });
-}
-
-ssize_t read_link(const char* path, char* buffer, size_t size) {
-  if (fault_now()) return -1;
-  return ::readlink(path, buffer, size);
-}
-
-int check_access(const char* path, int mode) {
-  if (fault_now()) return -1;
-  return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
-}
-
 int remove_file(const char* path) {
   if (fault_now()) return -1;
   return ::unlink(path);
 }
 
-ssize_t read_file_at(int descriptor, void* buffer, size_t count, off_t offset) {
+bool current_directory(std::string& path) {
+  if (fault_now()) return false;
+  char* const found = ::getcwd(nullptr, 0);
+  if (found == nullptr) return false;
+  path = found;
+  std::free(found);
+  return true;
+}
+
+int read_link(const char* path, std::string& destination) {
   if (fault_now()) return -1;
-  return retried_on_interrupt([&] { return ::pread(descriptor, buffer, count, offset); });
+  char text[4096];
+  const ssize_t length = ::readlink(path, text, sizeof text);
+  if (length < 0) return -1;
+  if (static_cast<std::size_t>(length) == sizeof text) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  destination.assign(text, static_cast<std::size_t>(length));
+  return 0;
+}
+
+int check_write_access(const char* path, bool for_folder) {
+  if (fault_now()) return -1;
+  return ::faccessat(AT_FDCWD, path, for_folder ? W_OK | X_OK : W_OK, AT_EACCESS);
+}
+
+void* open_library(const char* soname) {
+  if (fault_now()) return nullptr;
+  return ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
 }
 
 int open_change_notices(int flags) {
@@ -275,9 +295,14 @@ int set_signal_action(int signal_number, const struct sigaction* action, struct 
   return ::sigaction(signal_number, action, previous);
 }
 
-void* open_library(const char* soname) {
-  if (fault_now()) return nullptr;
-  return ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+int control_file(int descriptor, int command, void* argument) {
+  if (fault_now()) return -1;
+  return ::fcntl(descriptor, command, argument);
+}
+
+int control_file(int descriptor, int command, int argument) {
+  if (fault_now()) return -1;
+  return ::fcntl(descriptor, command, argument);
 }
 
 }  // namespace tervalis::system_calls

@@ -16,7 +16,7 @@ bool load_and_test(channel_table& files, exclusion_list& list, std::string_view 
                    std::string_view candidate, const std::string& path, const file_facts* identity) {
   list.loaded = false;
   list.upper_cased_names.clear();
-  files.open(exclusion_file, exclusion_channel, open_mode::reading);
+  files.open(exclusion_file, exclusion_channel, open_mode::reading, list.role);
   // Names take at most the file's bytes: room for them at once, so that
   // the buffer does not grow in steps.
   if (identity != nullptr && identity->size > 0)

@@ -43,6 +43,8 @@ struct exclusion_list {
   file_facts facts;
   // The watch started for it; 0: none, the facts are compared instead.
   change_watch_number watch = 0;
+  // What failures and notices on the file name it by.
+  file_role role;
 };
 
 // True when the exclusion file named `exclusion_file` (a DOS name) lists

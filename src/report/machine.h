@@ -1,5 +1,5 @@
 // The DOS machine a run works on: its numbered file channels, its text
-// screen and its clock.
+// screen, its clock and the steady time its waits run on.
 //
 // Every section and screen of the run takes the machine (or the one part of
 // it it uses) by reference; nothing of it is global. The channels raise
@@ -9,6 +9,7 @@
 #define TERVALIS_REPORT_MACHINE_H
 
 #include "files/channels.h"
+#include "os/steady_time.h"
 #include "screen/text_screen.h"
 #include "values/clock.h"
 
@@ -17,7 +18,10 @@ namespace tervalis {
 class report_figures;
 
 struct machine {
-  channel_table files;
+  // Made before the channels, which wait on it; a test may replace its
+  // parts before the run.
+  steady_time time;
+  channel_table files{time};
   screen display;
   clock_source clock = read_system_clock;
   // Where the sections hand their rows for the --json file; none without it.

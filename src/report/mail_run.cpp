@@ -59,12 +59,9 @@ const field_text& formed(const std::optional<field_text>& field, const std::stri
 // the number layer said one already.
 template <typename Step>
 auto breaking(std::string_view rule, Step step) -> decltype(step()) {
-  try {
-    return step();
-  } catch (dos_error& failure) {
+  return adding_context(step, [rule](dos_error& failure) {
     if (failure.context().broken_rule.empty()) failure.context().broken_rule = std::string(rule);
-    throw;
-  }
+  });
 }
 
 void write_summary(machine& dos, int channel, const mail_run_totals& totals) {
@@ -181,13 +178,9 @@ void mail_run_section(machine& dos, int net_channel, int report_channel, std::in
   while (!files.at_end(net_channel)) {
     files.read_line_into(net_channel, line);
     const mail_run_line fields = parse_mail_run_line(line);
-    try {
-      add_to_totals(totals, fields);
-    } catch (dos_error& failure) {
-      // The failure is in the line just read.
-      files.describe(net_channel, failure.context());
-      throw;
-    }
+    // A failure is in the line just read.
+    adding_context([&] { add_to_totals(totals, fields); },
+                   [&](dos_error& failure) { files.describe(net_channel, failure.context()); });
     totals.progress_counter = (totals.progress_counter + 1) % mail_run_progress_dots_per_cycle;
     mail_run_progress(dos.display, totals.progress_counter);
     build_mail_run_row(fields, row);

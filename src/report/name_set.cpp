@@ -1,6 +1,7 @@
 #include "report/name_set.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -30,8 +31,20 @@ std::uint64_t word_at(const char* bytes, std::size_t count) {
   std::uint64_t word = 0;
   if (count >= 8) {
     std::memcpy(&word, bytes, 8);
-  } else {
-    for (std::size_t at = 0; at < count; ++at) word |= std::uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * at);
+  } else if (count >= 4) {
+    // Two loads that overlap in the middle: no byte beyond the name is read.
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    std::memcpy(&low, bytes, 4);
+    std::memcpy(&high, bytes + count - 4, 4);
+    if constexpr (std::endian::native == std::endian::big) {
+      low = __builtin_bswap32(low);
+      high = __builtin_bswap32(high);
+    }
+    word = low | std::uint64_t{high} << (8 * (count - 4));
+  } else if (count > 0) {
+    const auto byte_at = [bytes](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(bytes[at])}; };
+    word = byte_at(0) | byte_at(count / 2) << (8 * (count / 2)) | byte_at(count - 1) << (8 * (count - 1));
   }
   return word;
 }

@@ -97,8 +97,9 @@ std::string newsgroup_directory(machine& dos, int report_channel, std::string_vi
   block.assign(database_record_block, ' ');
   for (std::int32_t record = 1; record <= record_count; ++record) {
     bin_read(database, block);
-    if (is_excluded(files, exclusions, exclusion_file, newsgroup_name_view(block))) continue;
+    // The pieces first (they cannot raise), so that the name is cut once.
     const newsgroup_row_pieces row = newsgroup_row_pieces_of(block);
+    if (is_excluded(files, exclusions, exclusion_file, row.newsgroup_name)) continue;
     files.write_line(report_channel, row.pieces);
     if (dos.figures) dos.figures->newsgroup(row.newsgroup_name, row.conference_number, row.conference_name);
   }

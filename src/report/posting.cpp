@@ -100,11 +100,11 @@ posting_row_pieces posting_row_pieces_of(std::string_view line, std::string_view
   return row;
 }
 
-void posting_section(machine& dos, int report_channel, std::string_view post_log, exclusion_list& exclusions,
-                     std::string_view exclusion_file) {
+void posting_section(machine& dos, int report_channel, std::string_view post_log, const file_role& post_log_role,
+                     exclusion_list& exclusions, std::string_view exclusion_file) {
   channel_table& files = dos.files;
   posting_busy(dos.display);
-  files.open(post_log, post_log_channel, open_mode::reading);
+  files.open(post_log, post_log_channel, open_mode::reading, post_log_role);
   // Rows this run writes must never be read back, whatever alias of the
   // post log the report turns out to be.
   files.read_no_further_than_length_at_open(post_log_channel);
@@ -129,17 +129,15 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
     files.read_line_into(post_log_channel, line);
     const std::string_view newsgroup_name = posting_newsgroup_name_view(line);
     if (is_excluded(files, exclusions, exclusion_file, newsgroup_name)) continue;
-    posting_row_pieces row;
-    try {
-      row = posting_row_pieces_of(line, newsgroup_name);
-    } catch (dos_error& failure) {
-      if (failure.context().broken_rule.empty()) {
-        failure.context().broken_rule = "the message count is more than 32 bits hold";
-      }
-      // The failure is in the line just read.
-      files.describe(post_log_channel, failure.context());
-      throw;
-    }
+    const posting_row_pieces row = adding_context([&] { return posting_row_pieces_of(line, newsgroup_name); },
+                                                  [&](dos_error& failure) {
+                                                    if (failure.context().broken_rule.empty()) {
+                                                      failure.context().broken_rule =
+                                                          "the message count is more than 32 bits hold";
+                                                    }
+                                                    // The failure is in the line just read.
+                                                    files.describe(post_log_channel, failure.context());
+                                                  });
     message_total = wrapping_add_32(message_total, row.message_count);
     files.write_line(report_channel, row.pieces);
     if (dos.figures) dos.figures->posting(row.conference_number, row.conference_name, newsgroup_name, row.count_text);

@@ -50,8 +50,9 @@ struct posting_row_pieces {
 };
 posting_row_pieces posting_row_pieces_of(std::string_view line, std::string_view newsgroup_name);
 
-void posting_section(machine& dos, int report_channel, std::string_view post_log, exclusion_list& exclusions,
-                     std::string_view exclusion_file);
+// Failures and notices on the post log name it by `post_log_role`.
+void posting_section(machine& dos, int report_channel, std::string_view post_log, const file_role& post_log_role,
+                     exclusion_list& exclusions, std::string_view exclusion_file);
 
 }  // namespace tervalis
 

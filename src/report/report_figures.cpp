@@ -25,12 +25,19 @@ bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
 // "KEY": TEXT, "KEY_value": NUMBER
 std::string text_and_value(std::string_view key, std::string_view text) {
-  return "\"" + std::string(key) + "\": " + json_text(trimmed(text)) + ", \"" + std::string(key) +
-         "_value\": " + json_number_of(text);
+  // Appended: GCC 12 warns falsely (-Wrestrict) on "\"" + a temporary.
+  return std::string(1, '"')
+      .append(key)
+      .append("\": ")
+      .append(json_text(trimmed(text)))
+      .append(", \"")
+      .append(key)
+      .append("_value\": ")
+      .append(json_number_of(text));
 }
 
 std::string key_text(std::string_view key, std::string_view text) {
-  return "\"" + std::string(key) + "\": " + json_text(trimmed(text));
+  return std::string(1, '"').append(key).append("\": ").append(json_text(trimmed(text)));
 }
 
 // The head every record starts with.
@@ -82,7 +89,7 @@ std::string json_number_of(std::string_view text) {
   while (whole.size() > 1 && whole[0] == '0') whole.remove_prefix(1);
   std::string number = negative ? "-" : "";
   number += whole;
-  if (!fraction.empty()) number += "." + std::string(fraction);
+  if (!fraction.empty()) number.append(".").append(fraction);
   return number == "-0" ? "0" : number;
 }
 
@@ -156,8 +163,15 @@ void report_figures::run_title(std::string_view title_line) {
   // "07-12-1994" and "06:00:00" as "1994-07-12T06:00:00".
   std::string iso = "null";
   if (date.size() == 10 && time.size() == 8) {
-    iso = "\"" + std::string(date.substr(6, 4)) + "-" + std::string(date.substr(0, 2)) + "-" +
-          std::string(date.substr(3, 2)) + "T" + std::string(time) + "\"";
+    iso = std::string(1, '"')
+              .append(date.substr(6, 4))
+              .append("-")
+              .append(date.substr(0, 2))
+              .append("-")
+              .append(date.substr(3, 2))
+              .append("T")
+              .append(time)
+              .append("\"");
   }
   put(",\n  \"run\": {" + key_text("date", date) + ", " + key_text("time", time) + ", \"iso\": " + iso +
       "},\n  \"mail_runs\": [");

@@ -1,12 +1,10 @@
 #include "terminal/standard_error.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 
 #include "errors/printable_text.h"
+#include "os/console.h"
 #include "os/system_calls.h"
 #include "screen/text_screen.h"
 
@@ -15,11 +13,12 @@ namespace tervalis {
 namespace {
 
 bool same_terminal(int first, int second) {
-  struct stat first_status;
-  struct stat second_status;
-  return ::isatty(first) == 1 && ::isatty(second) == 1 && system_calls::descriptor_status(first, &first_status) == 0 &&
-         system_calls::descriptor_status(second, &second_status) == 0 && S_ISCHR(first_status.st_mode) &&
-         S_ISCHR(second_status.st_mode) && first_status.st_rdev == second_status.st_rdev;
+  if (!is_a_terminal(first) || !is_a_terminal(second)) return false;
+  file_facts first_status;
+  file_facts second_status;
+  return system_calls::descriptor_status(first, first_status) == 0 &&
+         system_calls::descriptor_status(second, second_status) == 0 && first_status.is_character_device &&
+         second_status.is_character_device && first_status.character_device == second_status.character_device;
 }
 
 // From `first_row`, or from a new bottom row when the terminal has no such
@@ -64,11 +63,11 @@ standard_error_placement place_standard_error(bool screen_live, const screen& fi
                                               int error_descriptor) {
   standard_error_placement placement;
   if (!screen_live || !same_terminal(screen_descriptor, error_descriptor)) return placement;
-  winsize size{};
+  int rows = 0;
+  int columns = 0;
   placement.where = standard_error_placement::kind::below_the_screen;
   // A terminal that does not tell its size is taken as the screen's.
-  placement.terminal_rows =
-      ::ioctl(error_descriptor, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : screen_rows;
+  placement.terminal_rows = terminal_size(error_descriptor, rows, columns) && rows > 0 ? rows : screen_rows;
   placement.first_row = last_row_in_use(final_screen) + 1;
   return placement;
 }
@@ -91,7 +90,7 @@ void write_standard_error(const standard_error_lines& lines, const standard_erro
   const std::string bytes = standard_error_bytes(lines.lines(), placement);
   std::string_view rest = bytes;
   while (!rest.empty()) {
-    const ssize_t written = system_calls::write_file(error_descriptor, rest.data(), rest.size());
+    const std::ptrdiff_t written = system_calls::write_file(error_descriptor, rest.data(), rest.size());
     if (written <= 0) return;
     rest.remove_prefix(static_cast<std::size_t>(written));
   }

@@ -1,23 +1,20 @@
 #include "terminal/terminal.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <stop_token>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "cp437/cp437.h"
 #include "cp437/palette.h"
+#include "os/console.h"
 #include "os/file_bytes.h"
 
 namespace tervalis {
@@ -92,7 +89,7 @@ std::string select_graphic_rendition(int foreground, int background, bool blink,
 terminal_settings settings_for_standard_output() {
   terminal_settings settings;
   const char* term = std::getenv("TERM");
-  settings.live = ::isatty(1) == 1 && !(term != nullptr && std::string_view(term) == "dumb");
+  settings.live = !(term != nullptr && std::string_view(term) == "dumb") && terminal_for_drawing(1);
   const char* colorterm = std::getenv("COLORTERM");
   if (is_set(std::getenv("NO_COLOR"))) {
     settings.colours = colour_mode::none;
@@ -100,20 +97,23 @@ terminal_settings settings_for_standard_output() {
              (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit")) {
     settings.colours = colour_mode::truecolor;
   }
-  winsize size{};
-  if (::ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    settings.rows = size.ws_row;
-    settings.columns = size.ws_col;
+  int rows = 0;
+  int columns = 0;
+  if (terminal_size(1, rows, columns) && rows > 0 && columns > 0) {
+    settings.rows = rows;
+    settings.columns = columns;
   }
   return settings;
 }
 
 struct terminal_renderer::state {
-  state(screen& model, terminal_settings settings, int output) : model(model), settings(settings), output(output) {}
+  state(screen& model, terminal_settings settings, int output, const steady_time& time)
+      : model(model), settings(settings), output(output), time(time) {}
 
   screen& model;
   terminal_settings settings;  // the size is read again after a resize
   const int output;
+  const steady_time& time;
   bool attached = false;
   bool finished = false;
   bool failed = false;  // a write failed: nothing more is drawn
@@ -137,10 +137,7 @@ struct terminal_renderer::state {
   std::mutex model_guard;
   bool suspended = false;  // the signal watch holds model_guard
   std::atomic<bool> tick{true};
-  std::thread ticker;
-  std::mutex ticker_mutex;
-  std::condition_variable ticker_wakeup;
-  bool ticker_stop = false;
+  std::jthread ticker;  // its stop ends the pause at once
   int changes_until_draw = changes_per_draw_without_ticker;
 
   static void on_change_with_ticker(void* context) {
@@ -172,15 +169,16 @@ struct terminal_renderer::state {
     model.set_observer(on_change_with_ticker, this, &model_guard);
     attached = true;
     try {
-      ticker = std::thread([this] { run_ticker(); });
+      ticker = std::jthread([this](const std::stop_token& stop) { run_ticker(stop); });
     } catch (const std::system_error&) {
       model.set_observer(on_change_counted, this);
     }
   }
 
-  void run_ticker() {
-    std::unique_lock<std::mutex> lock(ticker_mutex);
-    while (!ticker_wakeup.wait_for(lock, redraw_period, [this] { return ticker_stop; })) {
+  void run_ticker(const std::stop_token& stop) {
+    for (;;) {
+      time.sleep_for(redraw_period, stop);
+      if (stop.stop_requested()) return;
       const std::lock_guard<std::mutex> drawing(model_guard);
       if (changed) {
         draw(false);
@@ -192,11 +190,7 @@ struct terminal_renderer::state {
 
   void stop() {
     if (ticker.joinable()) {
-      {
-        std::lock_guard<std::mutex> lock(ticker_mutex);
-        ticker_stop = true;
-      }
-      ticker_wakeup.notify_one();
+      ticker.request_stop();
       ticker.join();
     }
     if (attached) {
@@ -209,19 +203,21 @@ struct terminal_renderer::state {
   // progress: a draw blocked on a terminal that takes nothing must not keep
   // a signal from ending the process.
   bool take_guard_in_time() {
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    const auto deadline = time.now() + std::chrono::seconds(2);
+    for (;;) {
       if (model_guard.try_lock()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (time.now() >= deadline) return false;
+      time.sleep_for(std::chrono::milliseconds(10), {});
     }
-    return false;
   }
 
   // Clears the terminal, reads its size again and draws every cell.
   void repaint() {
-    winsize size{};
-    if (::ioctl(output, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-      settings.rows = size.ws_row;
-      settings.columns = size.ws_col;
+    int rows = 0;
+    int columns = 0;
+    if (terminal_size(output, rows, columns) && rows > 0 && columns > 0) {
+      settings.rows = rows;
+      settings.columns = columns;
     }
     drawn_once = false;
     drawn_cursor_row = 0;
@@ -286,8 +282,8 @@ struct terminal_renderer::state {
   }
 };
 
-terminal_renderer::terminal_renderer(screen& model, terminal_settings settings, int output)
-    : state_(std::make_unique<state>(model, settings, output)) {
+terminal_renderer::terminal_renderer(screen& model, terminal_settings settings, int output, const steady_time& time)
+    : state_(std::make_unique<state>(model, settings, output, time)) {
   if (settings.live) state_->start();
 }
 
@@ -318,8 +314,7 @@ void terminal_renderer::suspend() {
   self.suspended = true;
   // CAN ends any escape sequence the terminal may still be in the middle of.
   constexpr std::string_view restore = "\x18\x1b[0m\x1b[?7h";
-  pollfd room{self.output, POLLOUT, 0};
-  if (!self.failed && ::poll(&room, 1, 1000) > 0) write_all(self.output, restore);
+  if (!self.failed && wait_for_room(self.output, 1000)) write_all(self.output, restore);
 }
 
 void terminal_renderer::resume() {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "os/steady_time.h"
 #include "screen/text_screen.h"
 
 namespace tervalis {
@@ -42,8 +43,10 @@ terminal_settings settings_for_standard_output();
 class terminal_renderer {
  public:
   // Attaches to `model` as its observer and writes to file descriptor
-  // `output`. A live renderer clears the terminal here.
-  terminal_renderer(screen& model, terminal_settings settings, int output = 1);
+  // `output`. A live renderer clears the terminal here. Its redraw period
+  // and its wait for a draw in progress run on `time`.
+  terminal_renderer(screen& model, terminal_settings settings, int output = 1,
+                    const steady_time& time = system_steady_time());
   ~terminal_renderer();
   terminal_renderer(const terminal_renderer&) = delete;
   terminal_renderer& operator=(const terminal_renderer&) = delete;

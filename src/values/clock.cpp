@@ -17,7 +17,11 @@ clock_reading read_system_clock() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now.tv_sec);
+#else
   localtime_r(&now.tv_sec, &local);
+#endif
   clock_reading reading;
   reading.year = local.tm_year + 1900;
   reading.month = local.tm_mon + 1;

@@ -246,15 +246,14 @@ double number_value_in_full(std::string_view text) {
   while (first < text.size() && is_ignored(text[first])) ++first;
   const std::string_view examined = text.substr(first, examined_bytes);
   if (examined.empty()) return 0.0;
-  try {
-    if (examined[0] == '&') return based_value(examined.substr(1));
-    return decimal_value(examined);
-  } catch (dos_error& failure) {
-    if (failure.number() == overflow && failure.context().broken_rule.empty()) {
-      failure.context().broken_rule = "\"" + std::string(text) + "\" is beyond the largest number";
-    }
-    throw;
-  }
+  return adding_context([&] { return examined[0] == '&' ? based_value(examined.substr(1)) : decimal_value(examined); },
+                        [&](dos_error& failure) {
+                          if (failure.number() == overflow && failure.context().broken_rule.empty()) {
+                            // Appended: GCC 12 warns falsely (-Wrestrict) on "\"" + text.
+                            failure.context().broken_rule =
+                                std::string(1, '"').append(text).append("\" is beyond the largest number");
+                          }
+                        });
 }
 
 std::int16_t round_to_16(double value) { return rounded_to<std::int16_t>(value); }

@@ -1,5 +1,7 @@
 #include "values/text.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -90,25 +92,62 @@ std::string upper_case(std::string_view text) {
 
 std::string trim_leading(std::string_view text) { return std::string(trim_leading_view(text)); }
 
-// Plain loops: the fields trimmed are short, and the general search for
-// a byte outside a set costs more than walking them.
-std::string_view trim_leading_view(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && text[first] == ' ') ++first;
-  return text.substr(first);
+namespace {
+
+constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
+
+// Eight bytes from `bytes`, the first in the low byte.
+std::uint64_t eight_bytes_at(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }
+
+// Eight bytes at a time: the fields of every row are trimmed, and are
+// mostly blanks.
+std::size_t leading_blanks(std::string_view text) {
+  std::size_t first = 0;
+  for (; first + 8 <= text.size(); first += 8) {
+    const std::uint64_t not_blank = eight_bytes_at(text.data() + first) ^ eight_blanks;
+    if (not_blank != 0) return first + static_cast<std::size_t>(std::countr_zero(not_blank)) / 8;
+  }
+  while (first < text.size() && text[first] == ' ') ++first;
+  return first;
+}
+
+std::size_t end_before_trailing_blanks(std::string_view text) {
+  std::size_t end = text.size();
+  for (; end >= 8; end -= 8) {
+    const std::uint64_t not_blank = eight_bytes_at(text.data() + end - 8) ^ eight_blanks;
+    if (not_blank != 0) return end - static_cast<std::size_t>(std::countl_zero(not_blank)) / 8;
+  }
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return end;
+}
+
+}  // namespace
+
+std::string_view trim_leading_view(std::string_view text) { return text.substr(leading_blanks(text)); }
 
 std::string trim_trailing(std::string_view text) { return std::string(trim_trailing_view(text)); }
 
-std::string_view trim_trailing_view(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return text.substr(0, end);
-}
+std::string_view trim_trailing_view(std::string_view text) { return text.substr(0, end_before_trailing_blanks(text)); }
 
 std::string trim_both(std::string_view text) { return std::string(trim_both_view(text)); }
 
-std::string_view trim_both_view(std::string_view text) { return trim_trailing_view(trim_leading_view(text)); }
+std::string_view trim_both_view(std::string_view text) {
+  // Short fields (the mail-run counts) cost less walked byte by byte.
+  if (text.size() < 16) {
+    std::size_t first = 0;
+    std::size_t end = text.size();
+    while (first < end && text[first] == ' ') ++first;
+    while (end > first && text[end - 1] == ' ') --end;
+    return text.substr(first, end - first);
+  }
+  const std::string_view rest = text.substr(leading_blanks(text));
+  return rest.substr(0, end_before_trailing_blanks(rest));
+}
 
 std::string join_all(std::initializer_list<std::string_view> pieces) {
   std::string result;

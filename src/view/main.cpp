@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "os/console.h"
 #include "os/exclusive_lock.h"
 #include "os/file_bytes.h"
 #include "os/file_identity.h"
@@ -298,6 +299,7 @@ int view_file(int argument_count, char** arguments) {
 }  // namespace
 
 int main(int argument_count, char** arguments) {
+  tervalis::keep_standard_streams_binary();
   // A file too large for the memory left fails like any other file.
   try {
     return view_file(argument_count, arguments);

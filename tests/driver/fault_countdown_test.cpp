@@ -37,9 +37,6 @@ namespace {
 // More calls than any of these runs makes; a run still failing here loops.
 constexpr long most_calls = 5000;
 
-// The moment of run_fixture.h: 07-04-2026 09:05:07.
-clock_reading pinned_reading() { return {2026, 7, 4, 9, 5, 7, 0}; }
-
 struct child_run {
   bool finished = false;  // execute_run returned and the child reported
   int signal = 0;

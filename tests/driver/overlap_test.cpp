@@ -9,9 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,8 +24,13 @@
 
 #include "driver/exit_status.h"
 #include "driver/fault_fixture.h"
+#include "driver/run.h"
+#include "driver/run_context.h"
+#include "driver/run_diagnostics.h"
 #include "driver/run_fixture.h"
 #include "support/tmux_terminal.h"
+#include "terminal/standard_error.h"
+#include "terminal/terminal.h"
 
 namespace tervalis::testing {
 namespace {
@@ -134,21 +143,66 @@ TEST(Overlaps, ARunWaitsWhileAnotherHoldsItsReport) {
   EXPECT_TRUE(run.report() == reference.report());
 }
 
+// What a run made in this process left: its exit status, its final screen
+// as printed, its standard error and how long its clock says it waited.
+struct run_in_this_process {
+  int exit_status = -1;
+  std::string output;
+  std::string errors;
+  std::chrono::steady_clock::duration waited{};
+};
+
+// The run of `run`'s configuration in this process, in its folder, under
+// the pinned clock and on a steady time that moves only while the run
+// pauses, by each pause at once: a minute of waiting takes no time.
+run_in_this_process run_on_stepped_time(const run_folder& run) {
+  auto moved = std::make_shared<std::chrono::steady_clock::duration>();
+  const auto start = std::chrono::steady_clock::now();
+  run_context context;
+  context.clock = pinned_reading;
+  context.time.now = [start, moved] { return start + *moved; };
+  context.time.sleep_for = [moved](std::chrono::steady_clock::duration pause, const std::stop_token&) {
+    *moved += pause;
+  };
+  context.typed_configuration_name = "tervalis.cfg";
+  // As the program's entry tells a wait: at once, before the run's lines.
+  standard_error_lines waits;
+  context.files.tell_lock_waits({[&waits](const file_role& role, const std::string& name, std::optional<long> holder) {
+                                   waits.add_diagnostic(waiting_for_another_run(role, name, holder));
+                                 },
+                                 {}});
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(run.folder().path());
+  run_in_this_process result;
+  result.exit_status = execute_run(context, "TERVALIS.CFG");
+  std::filesystem::current_path(previous);
+  result.output = screen_as_text(context.display);
+  result.errors = standard_error_bytes(waits.lines(), {}) + standard_error_bytes(context.messages.lines(), {});
+  result.waited = *moved;
+  return result;
+}
+
 TEST(Overlaps, ARunWhoseConfigurationStaysHeldFailsWith70AfterAMinuteAndTouchesNothing) {
   run_folder run;
   write_long_run(run);
   write_file(run.file("Tervalis.PCB"), old_report);
   held_file other_run(run.file("tervalis.cfg"));
   const auto started = std::chrono::steady_clock::now();
-  const run_result result = run.run();
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 59s);
+  const run_in_this_process result = run_on_stepped_time(run);
+  EXPECT_GE(result.waited, 60s);
+  EXPECT_LT(result.waited, 61s);
+  // Generous: the run's clock waited, not this test.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
   EXPECT_EQ(result.exit_status, exit_failed);
   EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
   EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
-  EXPECT_EQ(result.errors, "tervalis: waiting for another run (process " + std::to_string(::getpid()) +
-                               ") to finish with configuration file \"tervalis.cfg\"; giving up after 60 seconds\n"
-                               "tervalis: configuration file \"tervalis.cfg\": another run still held it after 60 "
-                               "seconds (error 70, Permission denied)\n");
+  // The holder is this very process, which the run does not name as
+  // another's.
+  EXPECT_EQ(result.errors,
+            "tervalis: waiting for another run"
+            " to finish with configuration file \"tervalis.cfg\"; giving up after 60 seconds\n"
+            "tervalis: configuration file \"tervalis.cfg\": another run still held it after 60 "
+            "seconds (error 70, Permission denied)\n");
   EXPECT_EQ(run.report(), old_report);
   EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
 }
@@ -224,16 +278,21 @@ TEST(Overlaps, ARunWhoseReportStaysHeldFailsWith70AfterAMinuteAndTouchesNothing)
   write_file(run.file("Tervalis.PCB"), old_report);
   held_file other_run(run.file("Tervalis.PCB"));
   const auto started = std::chrono::steady_clock::now();
-  const run_result result = run.run();
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 59s);
+  const run_in_this_process result = run_on_stepped_time(run);
+  EXPECT_GE(result.waited, 60s);
+  EXPECT_LT(result.waited, 61s);
+  // Generous: the run's clock waited, not this test.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
   EXPECT_EQ(result.exit_status, exit_failed);
   EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
   EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
+  // The holder is this very process, which the run does not name as
+  // another's.
   EXPECT_EQ(result.errors,
-            "tervalis: waiting for another run (process " + std::to_string(::getpid()) +
-                ") to finish with report \"Tervalis.PCB\"; giving up after 60 seconds\n"
-                "tervalis: report file \"Tervalis.PCB\" (configuration line 7): another run still held it after 60 "
-                "seconds (error 70, Permission denied)\n");
+            "tervalis: waiting for another run"
+            " to finish with report \"Tervalis.PCB\"; giving up after 60 seconds\n"
+            "tervalis: report file \"Tervalis.PCB\" (configuration line 7): another run still held it after 60 "
+            "seconds (error 70, Permission denied)\n");
   EXPECT_EQ(run.report(), old_report);
   // The six-line post log did not get its empty line.
   EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));

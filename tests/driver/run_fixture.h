@@ -17,6 +17,7 @@
 #include "support/golden_files.h"
 #include "support/input_builders.h"
 #include "support/test_support.h"
+#include "values/clock.h"
 
 namespace tervalis::testing {
 
@@ -25,6 +26,8 @@ namespace tervalis::testing {
 inline constexpr const char* pinned_time = "2026-07-04 09:05:07";
 inline constexpr const char* pinned_date_text = "07-04-2026";
 inline constexpr const char* pinned_time_text = "09:05:07";
+// The same moment for a run made in the test's own process.
+inline clock_reading pinned_reading() { return {2026, 7, 4, 9, 5, 7, 0}; }
 // The words that run a program (given after them) under the pinned clock.
 inline std::vector<std::string> pinned_clock_command() { return frozen_clock_command(pinned_time); }
 

@@ -29,6 +29,18 @@ dos_error failure_of(const std::function<void()>& operation) {
   return dos_error(0);
 }
 
+// Every part of the context a failure told.
+void expect_context(const error_context& got, const error_context& expected) {
+  EXPECT_EQ(got.role, expected.role);
+  EXPECT_EQ(got.name_as_written, expected.name_as_written);
+  EXPECT_EQ(got.configuration_line, expected.configuration_line);
+  EXPECT_EQ(got.resolved_path, expected.resolved_path);
+  EXPECT_EQ(got.channel, expected.channel);
+  EXPECT_EQ(got.line_number, expected.line_number);
+  EXPECT_EQ(got.system_error, expected.system_error);
+  EXPECT_EQ(got.broken_rule, expected.broken_rule);
+}
+
 struct context_case {
   const char* name;
   std::function<void(channel_table&, const temporary_folder&)> operation;
@@ -96,14 +108,7 @@ TEST(FailureContext, TheChannelTableTellsTheNameThePathTheLineAndTheReason) {
     channel_table files;
     const dos_error failure = failure_of([&] { c.operation(files, folder); });
     EXPECT_EQ(failure.number(), c.number);
-    const error_context& got = failure.context();
-    EXPECT_EQ(got.name_as_written, c.context.name_as_written);
-    EXPECT_EQ(got.resolved_path, c.context.resolved_path);
-    EXPECT_EQ(got.channel, c.context.channel);
-    EXPECT_EQ(got.line_number, c.context.line_number);
-    EXPECT_EQ(got.system_error, c.context.system_error);
-    EXPECT_EQ(got.broken_rule, c.context.broken_rule);
-    EXPECT_EQ(got.role, "");
+    expect_context(failure.context(), c.context);
   }
 }
 
@@ -139,6 +144,62 @@ TEST(FailureContext, TheLastLineReadDescribesAFailureInIt) {
   EXPECT_EQ(not_open.channel, 0);
 }
 
+struct role_case {
+  const char* name;
+  std::function<void(channel_table&)> operation;
+  error_context context;  // what the failure tells of the file
+};
+
+TEST(FailureContext, TheRoleGivenAtTheOpenIsToldWithEveryFailureOnTheChannel) {
+  temporary_folder folder;
+  write_file(folder.file("one"), "a\r\n");
+  const std::string one = folder.file("one");
+  const std::string missing = folder.file("missing");
+  const file_role net_file{"NET file", 1, ""};
+  const std::vector<role_case> cases = {
+      {"a failing open",
+       [&](channel_table& files) { files.open(missing, 1, open_mode::reading, net_file); },
+       {"NET file", missing, 1, missing, 1, 0, ENOENT, ""}},
+      {"a failing open under a name of its own",
+       [&](channel_table& files) {
+         files.open(missing, 1, open_mode::reading, {"configuration file", 0, "typed"});
+       },
+       {"configuration file", "typed", 0, missing, 1, 0, ENOENT, ""}},
+      {"reading past the end",
+       [&](channel_table& files) {
+         files.open(one, 1, open_mode::reading, net_file);
+         files.read_line(1);
+         files.read_line(1);
+       },
+       {"NET file", one, 1, one, 1, 0, 0, "the file ends before line 2"}},
+      {"a failure told on another channel keeps that channel's role",
+       [&](channel_table& files) {
+         files.open(one, 1, open_mode::reading, net_file);
+         files.open(one, 2, open_mode::reading, {"report file", 7, ""});
+         try {
+           files.read_line(2);
+           files.read_line(2);
+         } catch (dos_error& failure) {
+           files.describe(1, failure.context());
+           throw;
+         }
+       },
+       {"report file", one, 7, one, 2, 0, 0, "the file ends before line 2"}},
+      {"a channel opened without a role",
+       [&](channel_table& files) {
+         files.open(one, 1, open_mode::reading);
+         files.skip_lines(1, 2);
+         files.skip_line(1);
+       },
+       {"", one, 0, one, 1, 0, 0, "the file ends before line 2"}},
+  };
+  for (const role_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    channel_table files;
+    expect_context(failure_of([&] { c.operation(files); }).context(), c.context);
+  }
+}
+
 struct line_end_case {
   const char* name;
   std::string bytes;
@@ -156,15 +217,20 @@ TEST(FailureContext, FilesOfLineFeedsAloneAreNoticedOncePerOpening) {
     temporary_folder folder;
     write_file(folder.file("input"), c.bytes);
     channel_table files;
-    files.open(folder.file("input"), 6, open_mode::reading);
+    std::vector<channel_table::notice> notices;
+    files.report_notices_to([&notices](const channel_table::notice& notice) { notices.push_back(notice); });
+    files.open(folder.file("input"), 6, open_mode::reading, {"exclusion file", 3, ""});
     while (!files.at_end(6)) files.read_line(6);
-    const std::vector<channel_table::line_end_notice> notices = files.take_line_end_notices();
     ASSERT_EQ(notices.size(), c.noticed ? 1U : 0U);
     if (c.noticed) {
-      EXPECT_EQ(notices[0].channel, 6);
-      EXPECT_EQ(notices[0].name_as_written, folder.file("input"));
+      EXPECT_EQ(notices[0].what, channel_table::notice::kind::linux_line_ends);
+      EXPECT_EQ(notices[0].file.channel, 6);
+      EXPECT_EQ(notices[0].file.name_as_written, folder.file("input"));
+      EXPECT_EQ(notices[0].file.role, "exclusion file");
+      EXPECT_EQ(notices[0].file.configuration_line, 3);
     }
-    EXPECT_TRUE(files.take_line_end_notices().empty());
+    files.at_end(6);
+    EXPECT_EQ(notices.size(), c.noticed ? 1U : 0U);
   }
 }
 

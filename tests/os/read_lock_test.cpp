@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ struct stepped_wait {
     made.most = 60s;
     const auto start = std::chrono::steady_clock::now();
     made.now = [start, moved = moved] { return start + *moved; };
-    made.sleep_for = [moved = moved, pauses = pauses, on_pause](std::chrono::steady_clock::duration pause) {
+    made.sleep_for = [moved = moved, pauses = pauses,
+                      on_pause = std::move(on_pause)](std::chrono::steady_clock::duration pause) {
       *moved += pause;
       ++*pauses;
       if (on_pause) on_pause(*pauses);

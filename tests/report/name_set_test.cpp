@@ -57,5 +57,29 @@ TEST(NameSet, UpperCasedNamesAreFoundAsWritten) {
   for (const std::string& name : absent) EXPECT_FALSE(names.contains_upper_cased(name)) << name;
 }
 
+// A name's last bytes are read in overlapping loads: names of every short
+// length, each differing from the others in one byte, found only as held.
+TEST(NameSet, EveryByteOfShortNamesCounts) {
+  name_set names;
+  std::vector<std::string> inserted;
+  for (std::size_t length = 1; length <= 17; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string name(length, 'k');
+      name[at] = 'm';
+      inserted.push_back(name);
+    }
+  }
+  for (const std::string& name : inserted) names.insert_upper_cased(name);
+  for (const std::string& name : inserted) {
+    EXPECT_TRUE(names.contains_upper_cased(name)) << name;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+      std::string changed = name;
+      changed[at] = 'n';
+      EXPECT_FALSE(names.contains_upper_cased(changed)) << changed;
+    }
+    EXPECT_FALSE(names.contains_upper_cased(std::string(name.size(), 'k'))) << name.size();
+  }
+}
+
 }  // namespace
 }  // namespace tervalis

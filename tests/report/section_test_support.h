@@ -94,7 +94,7 @@ class section_run {
   std::string post_log_path() const { return folder.file("POSTLOG"); }
 
   // The sections as the driver calls them.
-  void posting() { posting_section(context, report_channel, post_log_path(), exclusions, exclusion_file); }
+  void posting() { posting_section(context, report_channel, post_log_path(), {}, exclusions, exclusion_file); }
   void directory_then_posting() {
     newsgroup_directory(context, report_channel, database_path(), exclusions, exclusion_file);
     posting();

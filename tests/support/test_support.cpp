@@ -1,15 +1,18 @@
 #include "support/test_support.h"
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -19,10 +22,20 @@ namespace {
 
 // A new folder under $TMPDIR (or /tmp) whose name starts with `prefix`.
 std::string new_temporary_folder(const std::string& prefix) {
+#if defined(_WIN32)
+  // Windows has no mkdtemp: a name tried until one is new.
+  for (unsigned attempt = 0;; ++attempt) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        (prefix + "-" + std::to_string(std::random_device{}()) + "-" + std::to_string(attempt));
+    if (std::filesystem::create_directory(folder)) return folder.string();
+  }
+#else
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
+#endif
 }
 
 }  // namespace
@@ -48,6 +61,7 @@ void write_file(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+#if !defined(_WIN32)
 bool rewrite_with_time_put_back(const std::string& path, const std::string& bytes) {
   struct stat before {};
   if (::stat(path.c_str(), &before) != 0) return false;
@@ -63,6 +77,8 @@ bool rewrite_with_time_put_back(const std::string& path, const std::string& byte
   return false;
 }
 
+#endif
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
@@ -72,10 +88,16 @@ std::string read_file(const std::string& path) {
 }
 
 bool file_exists(const std::string& path) {
+#if defined(_WIN32)
+  std::error_code failure;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, failure));
+#else
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
+#endif
 }
 
+#if !defined(_WIN32)
 namespace {
 
 std::string drain(int descriptor) {
@@ -225,6 +247,7 @@ bool is_script(const std::string& program) {
 }
 
 }  // namespace
+#endif
 
 bool programs_run_under_emulator() {
   const char* emulator = std::getenv("TERVALIS_TEST_EMULATOR");
@@ -232,6 +255,10 @@ bool programs_run_under_emulator() {
 }
 
 std::string started_program(const std::string& built) {
+#if defined(_WIN32)
+  // The Windows tests start no programs.
+  return built;
+#else
   if (!programs_run_under_emulator() || is_script(built)) return built;
   const char* emulator = std::getenv("TERVALIS_TEST_EMULATOR");
   static std::map<std::string, std::string> launchers;
@@ -257,6 +284,7 @@ std::string started_program(const std::string& built) {
   fs::permissions(own_folder, everyone_runs);
   fs::permissions(launcher, everyone_runs);
   return launchers[built] = launcher;
+#endif
 }
 
 std::string shell_quote(const std::string& text) {

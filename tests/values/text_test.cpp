@@ -141,6 +141,30 @@ TEST(Trimming, RemovesBlanksOnly) {
   }
 }
 
+// Long fields are trimmed a word at a time: every split of blanks and
+// bytes around the word boundaries against a walk byte by byte.
+TEST(Trimming, LongFieldsAgreeWithAByteWalk) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t first = 0; first <= length; ++first) {
+      for (std::size_t end = first; end <= length; ++end) {
+        std::string text(length, ' ');
+        for (std::size_t at = first; at < end; ++at)
+          text[at] = at == first || at + 1 == end ? 'x' : (at % 3 ? ' ' : '\t');
+        std::size_t kept_first = 0;
+        while (kept_first < text.size() && text[kept_first] == ' ') ++kept_first;
+        std::size_t kept_end = text.size();
+        while (kept_end > kept_first && text[kept_end - 1] == ' ') --kept_end;
+        std::size_t trailing_end = text.size();
+        while (trailing_end > 0 && text[trailing_end - 1] == ' ') --trailing_end;
+        const std::string_view view = text;
+        EXPECT_EQ(trim_leading_view(view), view.substr(kept_first)) << '"' << text << '"';
+        EXPECT_EQ(trim_trailing_view(view), view.substr(0, trailing_end)) << '"' << text << '"';
+        EXPECT_EQ(trim_both_view(view), view.substr(kept_first, kept_end - kept_first)) << '"' << text << '"';
+      }
+    }
+  }
+}
+
 TEST(JoinAll, AcceptsUpToTheTextLimit) {
   EXPECT_EQ(join_all({std::string(32766, 'x'), "y"}).size(), 32767u);
   EXPECT_EQ(join_all({"a", "", "bc", "d"}), "abcd");

@@ -25,8 +25,8 @@ namespace {
 
 using tervalis::testing::read_file;
 using tervalis::testing::run_program;
-using tervalis::testing::started_program;
 using tervalis::testing::run_result;
+using tervalis::testing::started_program;
 using tervalis::testing::temporary_folder;
 using tervalis::testing::write_file;
 

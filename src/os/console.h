@@ -1,0 +1,35 @@
+// The terminal the screen is drawn on, as each system has it: a Linux
+// terminal, or a Windows console (drawn in its virtual-terminal mode, with
+// UTF-8 output, where it has one).
+//
+// Not part of the fault seam: these ask about the terminal and set it up;
+// a failure only means no terminal. Raises nothing.
+#ifndef TERVALIS_OS_CONSOLE_H
+#define TERVALIS_OS_CONSOLE_H
+
+namespace tervalis {
+
+// True when `descriptor` is a terminal that understands the escape
+// sequences the screen is drawn with. On Windows a console is switched to
+// its virtual-terminal mode and UTF-8 output here; a console without that
+// mode (before Windows 10) gives false, and the screen is then printed as
+// plain text, as with TERM=dumb.
+bool terminal_for_drawing(int descriptor);
+
+// True when `descriptor` is a terminal (a console) at all.
+bool is_a_terminal(int descriptor);
+
+// The terminal's size in rows and columns; false when it tells none.
+bool terminal_size(int descriptor, int& rows, int& columns);
+
+// Standard input, output and error carry bytes as they are (Windows'
+// run-time would otherwise turn LF into CR LF on them); nothing elsewhere.
+void keep_standard_streams_binary();
+
+// Waits at most `milliseconds` for room to write on `descriptor`; false
+// when there is none by then.
+bool wait_for_room(int descriptor, int milliseconds);
+
+}  // namespace tervalis
+
+#endif

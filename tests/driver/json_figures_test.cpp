@@ -36,6 +36,26 @@ std::string schema_problems(const run_folder& run, const std::string& json) {
   return result.exit_status == 0 ? "" : result.errors + " (status " + std::to_string(result.exit_status) + ")";
 }
 
+// Why any of the JSON files in `folder` is not valid against the schema,
+// each named; "" when all are. One interpreter for all of them: starting
+// one per file is most of a table test's time.
+std::string schema_problems_of_every_file(const temporary_folder& folder) {
+  const run_result result = run_program(find_program("python3"),
+                                        {"-c",
+                                         "import json, os, sys, jsonschema\n"
+                                         "schema = json.load(open(sys.argv[1]))\n"
+                                         "jsonschema.Draft7Validator.check_schema(schema)\n"
+                                         "for name in sorted(os.listdir('.')):\n"
+                                         "    try:\n"
+                                         "        jsonschema.validate(json.load(open(name)), schema)\n"
+                                         "    except Exception as problem:\n"
+                                         "        print(name + ': ' + str(problem).splitlines()[0])\n",
+                                         schema_file()},
+                                        folder.path());
+  return result.exit_status == 0 ? result.output
+                                 : result.errors + " (status " + std::to_string(result.exit_status) + ")";
+}
+
 // A value of the JSON file, as jq prints it.
 std::string jq(const run_folder& run, const std::string& filter, const std::string& json = "out.json") {
   const run_result result = run_program(find_program("jq"), {"-r", filter, json}, run.folder().path());
@@ -170,6 +190,8 @@ TEST(JsonFigures, SectionsLeftOutAndTextsAsJsonWantsThem) {
 TEST(JsonFigures, AFailedRunWritesTheFailureWithItsLine) {
   SKIP_WITHOUT_JSON_TOOLS();
   const std::vector<std::string> net = failure_case_net();
+  temporary_folder written;
+  int case_number = 0;
   for (const failure_case& c : failure_table()) {
     SCOPED_TRACE(c.name);
     run_folder run;
@@ -180,11 +202,14 @@ TEST(JsonFigures, AFailedRunWritesTheFailureWithItsLine) {
     EXPECT_EQ(result.exit_status, exit_failed);
     EXPECT_EQ(run.report(), c.report);
     EXPECT_EQ(run.error_log(), pinned_log_line(c.log_text));
-    EXPECT_EQ(schema_problems(run, "out.json"), "");
-    EXPECT_EQ(jq(run, ".completed"), "false");
-    EXPECT_EQ(jq(run, ".error"), std::to_string(failure_case_error_number(c)));
-    EXPECT_EQ("tervalis: " + jq(run, ".message") + "\n", result.errors);
+    EXPECT_EQ(jq(run, ".completed, .error, \"tervalis: \" + .message"),
+              "false\n" + std::to_string(failure_case_error_number(c)) + "\n" +
+                  result.errors.substr(0, result.errors.size() - 1));
+    EXPECT_TRUE(result.errors.ends_with('\n'));
+    write_file(written.file(std::to_string(++case_number) + ".json"), read_file(run.file("out.json")));
   }
+  // Named by their place in the failure table.
+  EXPECT_EQ(schema_problems_of_every_file(written), "");
 }
 
 TEST(JsonFigures, RefusedWhenItNamesOneOfTheRunsFiles) {

@@ -299,6 +299,7 @@ TEST(Overlaps, ARunWhoseReportStaysHeldFailsWith70AfterAMinuteAndTouchesNothing)
 }
 
 TEST(Overlaps, RunsOnConfigurationsSharingAReportAndASixLinePostLogAppendOneLineBetweenThem) {
+  if (programs_run_under_emulator()) GTEST_SKIP() << emulator_forks_from_threads;
   constexpr int runs_at_once = 8;
   constexpr int trials = 50;
   run_folder run;

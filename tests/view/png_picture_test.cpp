@@ -321,9 +321,8 @@ TEST(PngPicture, RunningOutOfMemoryIsAFailureWithAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit leaves";
 #endif
-  if (tervalis::testing::programs_run_under_emulator()) {
-    GTEST_SKIP() << "under an emulator the address-space limit is the emulator's, which needs more for itself";
-  }
+  if (tervalis::testing::programs_run_under_emulator())
+    GTEST_SKIP() << "under an emulator the address-space limit binds the emulator's own code buffer first";
   temporary_folder folder;
   std::string file;
   for (int row = 0; row < 400000; ++row) file += "@X1Ea@X2Eb@X1Ea@X2Eb@X1Ea@X2Eb@X1Ea@X2Eb\r\n";

@@ -74,8 +74,9 @@ TEST(DisplayCheck, PiecesOfAnySizeFindWhatTheWholeFileDoes) {
   const std::string files[] = {
       testing::conversion_fixture(),
       "@Xa3x@X\n@X0C\xC3\xA9 @name@ " + std::string(90, 'w') + "\r\n@X00x\n",
-      "a\x1a"
-      "b",
+      // One text: the b on its own, as \x1ab would be one hex escape.
+      ("a\x1a"
+       "b"),
       "a\x1a"s + "COMNT" + std::string(64, 'c') + record,
       "\r\n\x1a"s + record,
   };

@@ -263,6 +263,15 @@ void channel_table::read_line_into(int number, std::string& line) {
   });
 }
 
+bool channel_table::read_line_view(int number, std::string& spare, std::string_view& line) {
+  return reading(number, [&spare, &line](channel& file) {
+    if (end_test(file)) return false;
+    read_one_line_view(file, spare, line);
+    ++file.lines_read;
+    return true;
+  });
+}
+
 void channel_table::skip_line(int number) {
   reading(number, [](channel& file) {
     skip_one_line(file);
@@ -344,6 +353,27 @@ void channel_table::write_line(int number, std::span<const std::string_view> pie
     return;
   }
   for (const std::string_view piece : pieces) put(number, file, piece);
+  put(number, file, "\r\n");
+}
+
+char* channel_table::room_for_line(int number, std::size_t size) {
+  channel& file = open_channel(channels_, number);
+  if (file.mode == open_mode::reading) raise_error(bad_file_mode, "the file is open for reading");
+  if (size + 2 < file.output.size() - file.output_fill) return file.output.data() + file.output_fill;
+  line_being_made_.resize(size);
+  return line_being_made_.data();
+}
+
+void channel_table::line_made(int number, std::size_t size, const char* made) {
+  channel& file = *channels_[number];
+  if (made == file.output.data() + file.output_fill) {
+    char* end = file.output.data() + file.output_fill + size;
+    end[0] = '\r';
+    end[1] = '\n';
+    file.output_fill += size + 2;
+    return;
+  }
+  put(number, file, std::string_view(made, size));
   put(number, file, "\r\n");
 }
 

@@ -82,6 +82,13 @@ class channel_table {
   // the reading fails): a caller reading many lines keeps one buffer.
   void read_line_into(int channel, std::string& line);
 
+  // The end test and then the reading of the next line, in one call: false
+  // at the end; otherwise true, with `line` seeing the line where it lies
+  // among the bytes read ahead when it is a common one (plain bytes, then
+  // CR LF) and else held in `spare`. The view lasts until the channel is
+  // used again. The errors are those of at_end and read_line_into.
+  bool read_line_view(int channel, std::string& spare, std::string_view& line);
+
   // Reads the next line as read_line does, with the same errors, and throws
   // it away: counting and skipping lines need not keep them.
   void skip_line(int channel);
@@ -124,6 +131,16 @@ class channel_table {
   // The pieces one after another, then CR LF: the same bytes, flushes and
   // failures as writing their joining, without making it.
   void write_line(int channel, std::span<const std::string_view> pieces);
+  // A line of `size` bytes that `make(char* to)` puts at `to` (all of them,
+  // raising nothing), then CR LF: the same bytes, flushes and failures as
+  // write_line with that text. A line that fits in what is left of the
+  // buffer is made right there.
+  template <typename line_maker>
+  void write_made_line(int channel, std::size_t size, line_maker make) {
+    char* to = room_for_line(channel, size);
+    make(to);
+    line_made(channel, size, to);
+  }
 
   // Keeps other runs off the file open on `channel` for as long as this
   // table lives: an exclusive advisory lock (exclusive_lock.h), waited for
@@ -191,12 +208,16 @@ class channel_table {
   auto reading(int channel, operation read) -> decltype(read(std::declval<struct channel&>()));
   void notice_line_ends(int channel, struct channel& file) noexcept;
   void put(int channel, struct channel& file, std::string_view bytes);
+  char* room_for_line(int channel, std::size_t size);
+  void line_made(int channel, std::size_t size, const char* made);
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::function<void(const notice&)> reporter_;
   lock_wait_notice wait_notice(const file_role& role, std::string_view name_as_written) const;
   held_locks locks_;
   std::function<void(const error_context& file)> slow_input_notice_;
+  // Where a line too long for what is left of its buffer is made.
+  std::string line_being_made_;
 
   lock_wait_notices lock_wait_notices_;
 };

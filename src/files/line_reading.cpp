@@ -197,15 +197,19 @@ std::int64_t skip_and_mark_lines(channel& file, std::int64_t most, line_marks* m
   return skipped;
 }
 
-void read_one_line(channel& file, std::string& line) {
-  std::string_view common;
-  if (take_common_line(file, common)) {
-    line.assign(common);
-    return;
-  }
+void read_one_line_view(channel& file, std::string& spare, std::string_view& line) {
+  if (take_common_line(file, line)) return;
   kept_line collected;
   collect_line(file, collected);
-  line = collected.take();
+  spare = collected.take();
+  line = spare;
+}
+
+void read_one_line(channel& file, std::string& line) {
+  std::string_view seen;
+  read_one_line_view(file, line, seen);
+  // A common line is seen among the stored bytes, any other one is in `line` already.
+  if (seen.data() != line.data()) line.assign(seen);
 }
 
 }  // namespace tervalis

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "files/channel.h"
 #include "files/line_marks.h"
@@ -21,6 +22,10 @@ namespace tervalis {
 
 // The next line into `line` (left as it was when the reading fails).
 void read_one_line(channel& file, std::string& line);
+
+// The next line as read_one_line reads it, seen among the stored bytes when
+// it is a common line and else held in `spare`.
+void read_one_line_view(channel& file, std::string& spare, std::string_view& line);
 
 // Takes the next line as read_one_line does, keeping none of it.
 void skip_one_line(channel& file);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -43,8 +44,16 @@ std::vector<std::string> lines_of_file(const std::string& bytes) {
 
 // The ways of taking lines that must agree with reading them: every line
 // skipped one by one; groups of 1, 2, 3, 4, 1, ... lines skipped before each
-// line read, by skip_line or by skip_lines; every line skipped at once.
-enum class taking { reading, skipping, skipping_between_readings, skipping_groups_between_readings, skipping_all };
+// line read, by skip_line or by skip_lines; every line skipped at once;
+// every line seen by read_line_view.
+enum class taking {
+  reading,
+  skipping,
+  skipping_between_readings,
+  skipping_groups_between_readings,
+  skipping_all,
+  viewing
+};
 
 // The steps of taking a file's lines: "line <text>" for a line read, "line"
 // for one skipped, and at the close "end" (after which taking one more line
@@ -58,6 +67,11 @@ std::vector<std::string> steps_of_file(const std::string& bytes, taking how) {
   try {
     if (how == taking::skipping_all) {
       steps.assign(static_cast<std::size_t>(files.skip_lines(1, std::numeric_limits<std::int64_t>::max())), "line");
+    } else if (how == taking::viewing) {
+      std::string spare;
+      std::string_view line;
+      while (files.read_line_view(1, spare, line)) steps.push_back("line " + std::string(line));
+      EXPECT_FALSE(files.read_line_view(1, spare, line));
     } else {
       for (std::size_t group = 1;; ++group) {
         const auto group_skip = 1 + static_cast<std::int64_t>(group % 4);
@@ -96,6 +110,7 @@ std::vector<std::string> steps_of_file(const std::string& bytes, taking how) {
 // skipped before the failure are not counted.
 std::vector<std::string> steps_expected(const std::vector<std::string>& read_steps, taking how) {
   std::vector<std::string> steps = read_steps;
+  if (how == taking::viewing) return steps;
   std::size_t next_read =
       how == taking::skipping_between_readings || how == taking::skipping_groups_between_readings ? 2 : steps.size();
   for (std::size_t index = 0, group = 1; index + 1 < steps.size(); ++index) {
@@ -117,7 +132,7 @@ std::vector<std::string> steps_expected(const std::vector<std::string>& read_ste
 std::vector<std::string> steps_of_every_taking(const std::string& bytes) {
   std::vector<std::string> read_steps = steps_of_file(bytes, taking::reading);
   for (taking how : {taking::skipping, taking::skipping_between_readings, taking::skipping_groups_between_readings,
-                     taking::skipping_all}) {
+                     taking::skipping_all, taking::viewing}) {
     EXPECT_EQ(steps_of_file(bytes, how), steps_expected(read_steps, how))
         << ::testing::PrintToString(bytes.substr(0, 40)) << " taken as " << static_cast<int>(how);
   }
@@ -308,6 +323,32 @@ TEST(Channels, OutputReachesTheFileWhenTheBufferIsFull) {
   EXPECT_EQ(read_file(report), expected);
 }
 
+// A line made in place reaches the file as the same line written does: the
+// same bytes, flushed at the same points, whether it fits in what is left
+// of the buffer, fills it exactly or runs over it (once or many times).
+TEST(Channels, MadeLinesReachTheFileAsWrittenLinesDo) {
+  temporary_folder folder;
+  channel_table files;
+  files.open(folder.file("written"), 1, open_mode::writing);
+  files.open(folder.file("made"), 2, open_mode::writing);
+  for (int number = 0; number < 300; ++number) {
+    const auto length = static_cast<std::size_t>(number * 37 % 1300);
+    std::string line(length, static_cast<char>('a' + number % 26));
+    if (length > 0) line.back() = '.';
+    files.write_line(1, line);
+    files.write_made_line(2, line.size(), [&line](char* to) { line.copy(to, line.size()); });
+    ASSERT_EQ(read_file(folder.file("made")), read_file(folder.file("written"))) << number;
+  }
+  files.close_all();
+  EXPECT_EQ(read_file(folder.file("made")), read_file(folder.file("written")));
+
+  // A full disk fails the made line as it fails the written one.
+  files.open("/dev/full", 3, open_mode::appending);
+  EXPECT_EQ(raised_error([&] { files.write_made_line(3, 600, [](char* to) { std::fill_n(to, 600, 'r'); }); }), 61);
+  files.write_made_line(3, 3, [](char* to) { std::fill_n(to, 3, 'r'); });
+  EXPECT_EQ(raised_error([&] { files.close(3); }), 61);
+}
+
 TEST(Channels, AppendingWritesFromTheFirstCtrlZAmongTheLastBytes) {
   struct fixture {
     std::string before;
@@ -389,6 +430,8 @@ TEST(Channels, ChannelErrors) {
   files.open(folder.file("output"), 2, open_mode::writing);
   files.open(folder.file("appended"), 3, open_mode::appending);
   const std::string input = folder.file("input");
+  std::string spare;
+  std::string_view seen;
 
   struct failing {
     const char* what;
@@ -411,6 +454,11 @@ TEST(Channels, ChannelErrors) {
       {"end test writing", [&] { files.at_end(2); }, 54},
       {"end test appending", [&] { files.at_end(3); }, 54},
       {"read writing", [&] { files.read_line(2); }, 62},
+      {"view not open", [&] { files.read_line_view(4, spare, seen); }, 52},
+      {"view writing", [&] { files.read_line_view(2, spare, seen); }, 54},
+      {"view appending", [&] { files.read_line_view(3, spare, seen); }, 54},
+      {"made line not open", [&] { files.write_made_line(4, 1, [](char* to) { *to = 'x'; }); }, 52},
+      {"made line reading", [&] { files.write_made_line(1, 1, [](char* to) { *to = 'x'; }); }, 54},
       {"read appending", [&] { files.read_line(3); }, 62},
       {"skip not open", [&] { files.skip_line(4); }, 52},
       {"skip writing", [&] { files.skip_line(2); }, 62},
@@ -528,23 +576,35 @@ TEST(Channels, ReadingSeesWritesOfAnotherChannelBeyondItsBuffer) {
   }
 }
 
+// Every line seen by read_line_view up to its end.
+std::vector<std::string> view_every_line(channel_table& files, int channel) {
+  std::vector<std::string> lines;
+  std::string spare;
+  std::string_view line;
+  while (files.read_line_view(channel, spare, line)) lines.emplace_back(line);
+  EXPECT_TRUE(files.at_end(channel));
+  return lines;
+}
+
 TEST(Channels, AReadingBoundToTheLengthAtOpenNeverSeesWhatIsAppendedLater) {
   temporary_folder folder;
   const std::string shared = folder.file("shared");
   // Longer than one fetch, so that the bound also stops a later fetch.
   const std::string long_line(30000, 'x');
-  write_file(shared, "first\r\n" + long_line + "\r\n" + long_line + "\r\n" + long_line + "\r\nlast");
-  channel_table files;
-  files.open(shared, 5, open_mode::appending);
-  files.open(shared, 3, open_mode::reading);
-  files.read_no_further_than_length_at_open(3);
-  // Lines appended by this program through another channel, and by another
-  // program, after the open.
-  files.write_line(5, "");
-  files.write_line(5, "appended by the run");
-  files.close(5);
-  std::ofstream(shared, std::ios::binary | std::ios::app) << "appended by another program\r\n";
-  EXPECT_EQ(read_every_line(files, 3), (std::vector<std::string>{"first", long_line, long_line, long_line, "last"}));
+  for (const auto& take_lines : {read_every_line, view_every_line}) {
+    write_file(shared, "first\r\n" + long_line + "\r\n" + long_line + "\r\n" + long_line + "\r\nlast");
+    channel_table files;
+    files.open(shared, 5, open_mode::appending);
+    files.open(shared, 3, open_mode::reading);
+    files.read_no_further_than_length_at_open(3);
+    // Lines appended by this program through another channel, and by another
+    // program, after the open.
+    files.write_line(5, "");
+    files.write_line(5, "appended by the run");
+    files.close(5);
+    std::ofstream(shared, std::ios::binary | std::ios::app) << "appended by another program\r\n";
+    EXPECT_EQ(take_lines(files, 3), (std::vector<std::string>{"first", long_line, long_line, long_line, "last"}));
+  }
 
   // Without the bound both are read.
   channel_table unbounded;

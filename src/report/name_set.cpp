@@ -50,13 +50,24 @@ std::uint64_t word_at(const char* bytes, std::size_t count) {
 }
 
 // The same hash for a name whatever the case of its a-z, so that the
-// upper-cased names of the set are found from a name as written.
+// upper-cased names of the set are found from a name as written: each
+// byte's 0x20 bit is set first, which makes A-Z a-z (and a few other
+// bytes their neighbours: only the compare tells such names apart).
 std::uint32_t hash_of(std::string_view name) {
-  std::uint64_t hash = name.size() * 0x9E3779B97F4A7C15u;
-  for (std::size_t at = 0; at < name.size(); at += 8) {
-    hash = (hash ^ upper_cased_word(word_at(name.data() + at, name.size() - at))) * 0xBF58476D1CE4E5B9u;
+  constexpr std::uint64_t case_bits = 0x20u * every_byte;
+  const char* at = name.data();
+  std::size_t left = name.size();
+  std::uint64_t hash = left * 0x9E3779B97F4A7C15u;
+  const auto mix_in = [&hash](std::uint64_t word) {
+    hash = (hash ^ (word | case_bits)) * 0xBF58476D1CE4E5B9u;
     hash ^= hash >> 31;
+  };
+  for (; left > 8; left -= 8, at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    mix_in(word);
   }
+  if (left > 0) mix_in(word_at(at, left));
   hash ^= hash >> 33;
   hash *= 0xFF51AFD7ED558CCDu;
   hash ^= hash >> 33;
@@ -154,7 +165,7 @@ void name_set::make_room_for_one_more() const {
 
 template <bool upper_cased>
 bool name_set::holds(std::string_view name, std::uint32_t hash) const {
-  place_pending();
+  if (pending_count_ != 0) place_pending();
   const std::size_t slot_count = slots_.size();
   if (slot_count == 0) return false;
   for (std::size_t position = first_slot(hash, slot_count);; position = following(position, slot_count)) {

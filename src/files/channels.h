@@ -137,9 +137,9 @@ class channel_table {
   // buffer is made right there.
   template <typename line_maker>
   void write_made_line(int channel, std::size_t size, line_maker make) {
-    char* to = room_for_line(channel, size);
-    make(to);
-    line_made(channel, size, to);
+    const line_room room = room_for_line(channel, size);
+    make(room.to);
+    line_made(channel, room, size);
   }
 
   // Keeps other runs off the file open on `channel` for as long as this
@@ -208,8 +208,15 @@ class channel_table {
   auto reading(int channel, operation read) -> decltype(read(std::declval<struct channel&>()));
   void notice_line_ends(int channel, struct channel& file) noexcept;
   void put(int channel, struct channel& file, std::string_view bytes);
-  char* room_for_line(int channel, std::size_t size);
-  void line_made(int channel, std::size_t size, const char* made);
+  // Where a made line goes: the channel's buffer, or else the scratch
+  // buffer below.
+  struct line_room {
+    struct channel* file;
+    char* to;
+    bool in_buffer;
+  };
+  line_room room_for_line(int channel, std::size_t size);
+  void line_made(int channel, const line_room& room, std::size_t size);
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::function<void(const notice&)> reporter_;
@@ -217,7 +224,8 @@ class channel_table {
   held_locks locks_;
   std::function<void(const error_context& file)> slow_input_notice_;
   // Where a line too long for what is left of its buffer is made.
-  std::string line_being_made_;
+  std::unique_ptr<char[]> line_being_made_;
+  std::size_t line_being_made_room_ = 0;
 
   lock_wait_notices lock_wait_notices_;
 };

@@ -110,8 +110,8 @@ std::string newsgroup_directory(machine& dos, int report_channel, std::string_vi
   write_table_heading(files, report_channel, newsgroup_title, dos.clock, newsgroup_frame());
   if (dos.figures) dos.figures->newsgroup_directory_begins();
 
-  // One buffer for every block: a read that falls short leaves the bytes it
-  // does not reach as the previous block had them.
+  // A read that falls short leaves the bytes it does not reach as the
+  // previous block had them.
   std::string block(database_leading_block, ' ');
   std::int16_t database = -1;
   std::string open_failure;
@@ -121,11 +121,13 @@ std::string newsgroup_directory(machine& dos, int report_channel, std::string_vi
   std::string database_failure = database == -1 ? open_failure : length == -1 ? length_failure : "";
   const std::int32_t record_count = database_record_count(length);
   bin_read(database, block);
-  block.assign(database_record_block, ' ');
+  // The records are seen where they were read when they can be.
+  seen_blocks records;
+  records.buffer.assign(database_record_block, ' ');
   for (std::int32_t record = 1; record <= record_count; ++record) {
-    bin_read(database, block);
+    bin_read_seen(database, records);
     // The fields first (they cannot raise), so that the name is cut once.
-    const newsgroup_row_fields row = newsgroup_row_fields_of(block);
+    const newsgroup_row_fields row = newsgroup_row_fields_of(records.seen);
     if (is_excluded(files, exclusions, exclusion_file, row.newsgroup_name)) continue;
     files.write_made_line(report_channel, row.size, [&row](char* to) { put_newsgroup_row(row, to); });
     if (dos.figures) dos.figures->newsgroup(row.newsgroup_name, row.conference_number, row.conference_name);

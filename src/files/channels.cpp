@@ -271,6 +271,13 @@ void channel_table::read_line_into(int number, std::string& line) {
 }
 
 bool channel_table::read_line_view(int number, std::string& spare, std::string_view& line) {
+  // The common line needs nothing of what the reading below adds: it cannot
+  // fail, and a CR ending a line leaves no line ends to notice.
+  channel& file = open_channel(channels_, number);
+  if (file.mode == open_mode::reading && take_stored_common_line(file, line)) {
+    ++file.lines_read;
+    return true;
+  }
   return reading(number, [&spare, &line](channel& file) {
     if (end_test(file)) return false;
     read_one_line_view(file, spare, line);

@@ -12,6 +12,21 @@ namespace tervalis {
 
 using namespace line_scan;
 
+bool take_stored_common_line(channel& file, std::string_view& line) {
+  if (file.next >= file.stored_end) return false;
+  const char* begin = file.store.get() + file.next;
+  const char* end = file.store.get() + file.stored_end;
+  const char* stop = find_special_byte(begin, end);
+  std::size_t count = static_cast<std::size_t>(stop - begin);
+  // A byte 26 first is no line: the file ends there.
+  if (end - stop < 2 || stop[0] != carriage_return || stop[1] != line_feed || count > max_text_length) return false;
+  file.next += count + 2;
+  reveal(file, file.next - 1);
+  file.carriage_return_ended_a_line = true;
+  line = std::string_view(begin, count);
+  return true;
+}
+
 namespace {
 
 constexpr const char* too_long_a_line = "the line is longer than 32767 bytes";
@@ -84,22 +99,13 @@ void collect_line(channel& file, line_sink& line) {
   }
 }
 
-// The channel's next line when it is the common one: plain bytes, then CR
-// LF, all among the stored bytes. Takes it and gives its bytes, or takes
-// nothing and gives false. Raises 62 at the end; store[next] is there after.
+// The channel's next line when it is the common one, as
+// take_stored_common_line takes it. Raises 62 at the end; store[next] is
+// there after.
 bool take_common_line(channel& file, std::string_view& line) {
   if (file.mode != open_mode::reading) raise_error(input_past_end_of_file);
   if (!next_byte_ready(file) || file.store[file.next] == end_of_file_mark) raise_error(input_past_end_of_file);
-  const char* begin = file.store.get() + file.next;
-  const char* end = file.store.get() + file.stored_end;
-  const char* stop = find_special_byte(begin, end);
-  std::size_t count = static_cast<std::size_t>(stop - begin);
-  if (end - stop < 2 || stop[0] != carriage_return || stop[1] != line_feed || count > max_text_length) return false;
-  file.next += count + 2;
-  reveal(file, file.next - 1);
-  file.carriage_return_ended_a_line = true;
-  line = std::string_view(begin, count);
-  return true;
+  return take_stored_common_line(file, line);
 }
 
 // Takes whole common lines from the stored bytes, at most `most`, and gives

@@ -23,6 +23,11 @@ namespace tervalis {
 // The next line into `line` (left as it was when the reading fails).
 void read_one_line(channel& file, std::string& line);
 
+// The next line when it is a common one (plain bytes, then CR LF) lying
+// among the stored bytes of a channel open for reading: takes it and gives
+// its bytes; otherwise takes nothing and gives false. Raises nothing.
+bool take_stored_common_line(channel& file, std::string_view& line);
+
 // The next line as read_one_line reads it, seen among the stored bytes when
 // it is a common line and else held in `spare`.
 void read_one_line_view(channel& file, std::string& spare, std::string_view& line);

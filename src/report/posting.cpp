@@ -115,7 +115,7 @@ std::int32_t message_count_of(std::string_view count_text) {
 posting_row_fields posting_row_fields_of(std::string_view line, std::string_view newsgroup_name) {
   posting_row_fields row;
   row.conference_number = line.substr(0, 5);
-  row.conference_name = trim_trailing_view(middle_view(line, 7, 14));
+  row.conference_name = trim_trailing_view(line.size() > 6 ? line.substr(6, 14) : std::string_view());
   row.newsgroup_name = newsgroup_name;
   row.count_text = trim_short_field(line.substr(line.size() < 5 ? 0 : line.size() - 5));
   row.message_count = message_count_of(row.count_text);

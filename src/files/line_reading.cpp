@@ -12,21 +12,6 @@ namespace tervalis {
 
 using namespace line_scan;
 
-bool take_stored_common_line(channel& file, std::string_view& line) {
-  if (file.next >= file.stored_end) return false;
-  const char* begin = file.store.get() + file.next;
-  const char* end = file.store.get() + file.stored_end;
-  const char* stop = find_special_byte(begin, end);
-  std::size_t count = static_cast<std::size_t>(stop - begin);
-  // A byte 26 first is no line: the file ends there.
-  if (end - stop < 2 || stop[0] != carriage_return || stop[1] != line_feed || count > max_text_length) return false;
-  file.next += count + 2;
-  reveal(file, file.next - 1);
-  file.carriage_return_ended_a_line = true;
-  line = std::string_view(begin, count);
-  return true;
-}
-
 namespace {
 
 constexpr const char* too_long_a_line = "the line is longer than 32767 bytes";
@@ -212,10 +197,14 @@ void read_one_line_view(channel& file, std::string& spare, std::string_view& lin
 }
 
 void read_one_line(channel& file, std::string& line) {
-  std::string_view seen;
-  read_one_line_view(file, line, seen);
-  // A common line is seen among the stored bytes, any other one is in `line` already.
-  if (seen.data() != line.data()) line.assign(seen);
+  std::string_view common;
+  if (take_common_line(file, common)) {
+    line.assign(common);
+    return;
+  }
+  kept_line collected;
+  collect_line(file, collected);
+  line = collected.take();
 }
 
 }  // namespace tervalis

@@ -257,6 +257,45 @@ TEST(WindowsSharing, ReadersDuringARunAreNotRefusedUnlessTheyKeepOthersFromWriti
   EXPECT_EQ(whole.substr(0, 64), on_disk);
 }
 
+TEST(WindowsSharing, TheViewerWaitsForAProgramThatSharesNothingAsARunWould) {
+  struct viewer_case {
+    const char* what;
+    int let_go_at_pause;  // 0: never
+    bool read;
+  };
+  const viewer_case cases[] = {
+      {"the program closes the report during the wait", 30, true},
+      {"the program holds it throughout", 0, false},
+  };
+  for (const viewer_case& each : cases) {
+    SCOPED_TRACE(each.what);
+    temporary_folder folder;
+    const std::string name = folder.file("Tervalis.PCB");
+    write_file(name, old_report);
+    other_program_open other(name, GENERIC_READ | GENERIC_WRITE, 0);
+    ASSERT_TRUE(other.opened());
+    auto moved = std::make_shared<std::chrono::steady_clock::duration>();
+    read_lock_wait wait;
+    const auto start = std::chrono::steady_clock::now();
+    wait.now = [start, moved] { return start + *moved; };
+    wait.sleep_for = [moved, &other, &each, pauses = 0](std::chrono::steady_clock::duration pause) mutable {
+      *moved += pause;
+      if (++pauses == each.let_go_at_pause) other.let_go();
+    };
+    std::string bytes;
+    EXPECT_EQ(read_whole_file(name, bytes, wait), each.read);
+    if (each.read) {
+      EXPECT_EQ(bytes, old_report);
+      EXPECT_LT(*moved, 60s);
+    } else {
+      EXPECT_EQ(errno, held_without_sharing_errno);
+      EXPECT_EQ(bytes, "");
+      EXPECT_GE(*moved, 60s);
+      EXPECT_LT(*moved, 61s);
+    }
+  }
+}
+
 TEST(WindowsSharing, ASecondRunWaitsForTheFirstRunsLockAndGives70) {
   temporary_folder folder;
   const std::string name = folder.file("Tervalis.PCB");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/dos_error.h"
 #include "os/console.h"
 #include "os/exclusive_lock.h"
 #include "os/file_bytes.h"
@@ -197,7 +198,11 @@ int cannot_read(const std::string& shown_name) {
     return complain("cannot read " + shown_name + ": another run still held it after " +
                     std::to_string(seconds_of(tervalis::run_lock_wait)) + " seconds");
   }
-  return complain("cannot read " + shown_name + ": " + std::strerror(errno));
+  if (errno == tervalis::held_without_sharing_errno) {
+    return complain("cannot read " + shown_name + ": another program still held it open without sharing it after " +
+                    std::to_string(seconds_of(tervalis::run_lock_wait)) + " seconds");
+  }
+  return complain("cannot read " + shown_name + ": " + tervalis::system_error_text(errno));
 }
 
 // Enough output to be worth a write.

@@ -36,13 +36,16 @@ TEST(FaultCountdown, ViewerOutputFileIsWholeOrUntouched) {
   struct fault_case {
     const char* what;
     std::string report;
-    int most_calls;  // more calls than its conversion makes
+    int most_calls;     // more calls than its conversion makes
+    const char* error;  // the failure's errno
+    const char* reason;
   };
   const std::vector<fault_case> cases = {
-      {"written at the end", "@X0Ca\r\n", 40},
+      {"written at the end", "@X0Ca\r\n", 40, "EIO", "Input/output error"},
       // Failures between the pieces: a read after part of the output went
       // out, a write after part was read.
-      {"written in pieces", report_of_size(400'000), 80},
+      {"written in pieces", report_of_size(400'000), 80, "EIO", "Input/output error"},
+      {"written in pieces, the disk full", report_of_size(400'000), 80, "ENOSPC", "No space left on device"},
   };
   for (const fault_case& example : cases) {
     SCOPED_TRACE(example.what);
@@ -58,7 +61,7 @@ TEST(FaultCountdown, ViewerOutputFileIsWholeOrUntouched) {
       write_file(folder.file("out.pcb"), "old\r\n");
       const run_result run =
           run_program(started_program(TERVALIS_VIEW_BINARY), {"--to", "pcb", "-o", "out.pcb", "r.pcb"}, folder.path(),
-                      {{"TERVALIS_FAIL_AT", std::to_string(fail_at)}});
+                      {{"TERVALIS_FAIL_AT", std::to_string(fail_at)}, {"TERVALIS_FAIL_ERRNO", example.error}});
       const std::string out = read_file(folder.file("out.pcb"));
       last_completed = run.exit_status == 0;
       if (run.exit_status == 0) {
@@ -73,6 +76,7 @@ TEST(FaultCountdown, ViewerOutputFileIsWholeOrUntouched) {
         EXPECT_TRUE(run.errors.starts_with("tervalis-view: cannot read r.pcb: ") ||
                     run.errors.starts_with("tervalis-view: cannot write out.pcb: "))
             << run.errors;
+        EXPECT_TRUE(run.errors.ends_with(std::string(": ") + example.reason + "\n")) << run.errors;
       }
       EXPECT_EQ(
           std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 2)

@@ -263,6 +263,16 @@ void channel_table::read_line_into(int number, std::string& line) {
   });
 }
 
+bool channel_table::read_common_line(int number, std::string_view& line) {
+  if (!is_open(number)) return false;
+  channel& file = *channels_[number];
+  // A line taken so ended with a CR: nothing is left to notice about the
+  // file's line ends.
+  if (!take_ready_common_line(file, line)) return false;
+  ++file.lines_read;
+  return true;
+}
+
 void channel_table::skip_line(int number) {
   reading(number, [](channel& file) {
     skip_one_line(file);

@@ -1,10 +1,10 @@
 // Line reading, skipping and the end test over arbitrary bytes, against the
 // rules worked out byte by byte, with each form of the line-end scanner (16
-// bytes a step, and AVX2 where the processor has it), also with common
-// lines taken in place; then a count that notes where lines start, and
-// readings started at those lines. The first byte can put the bytes behind
-// a long filler, so that they straddle the file layer's fetch boundaries
-// and reach the noted lines.
+// bytes a step, and the wide one where the processor has it), also with
+// common lines taken in place; then a count that notes where lines start,
+// and readings started at those lines. The first byte can put the bytes
+// behind a long filler, so that they straddle the file layer's fetch
+// boundaries and reach the noted lines.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -13,7 +13,7 @@
 
 #include "errors/dos_error.h"
 #include "files/channels.h"
-#include "files/line_scan_avx2.h"
+#include "files/line_scan_forms.h"
 #include "fuzz_support.h"
 
 using namespace tervalis;
@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::write_whole_file(path, bytes);
   const fuzzing::reference_reading expected = fuzzing::reference_lines(bytes);
 
-  for (const line_scan_form form : {line_scan_form::sixteen_bytes, line_scan_form::avx2}) {
+  for (const line_scan_form form : {line_scan_form::sixteen_bytes, line_scan_form::wide}) {
     choose_line_scan(form);
     check_readings(path, expected);
     check_common_readings(path, expected);

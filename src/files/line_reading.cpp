@@ -120,7 +120,7 @@ std::int64_t take_common_lines(channel& file, std::int64_t most) {
   std::size_t line_start = file.next;
   std::int64_t taken = 0;
   bool stopped = false;
-  const bool wide = line_scan_uses_avx2();
+  const bool wide = line_scan_uses_wide();
   for (std::size_t block = line_start - line_start % block_size;
        !stopped && taken < most && block + block_size <= stored_end; block += block_size) {
     if (wide) {

@@ -13,8 +13,6 @@ constexpr char carriage_return = 13;
 constexpr char line_feed = 10;
 constexpr char end_of_file_mark = 26;
 
-bool avx2_in_use = processor_has_avx2();
-
 bool is_special_byte(char byte) {
   return byte == carriage_return || byte == line_feed || byte == end_of_file_mark || byte == '\0';
 }
@@ -233,21 +231,5 @@ common_blocks take_common_blocks_avx2(const char*, std::size_t block, std::size_
 }
 
 #endif
-
-void choose_line_scan(line_scan_form form) {
-  switch (form) {
-    case line_scan_form::automatic:
-      avx2_in_use = processor_has_avx2();
-      break;
-    case line_scan_form::sixteen_bytes:
-      avx2_in_use = false;
-      break;
-    case line_scan_form::avx2:
-      avx2_in_use = processor_has_avx2();
-      break;
-  }
-}
-
-bool line_scan_uses_avx2() { return avx2_in_use; }
 
 }  // namespace tervalis

@@ -10,6 +10,7 @@
 #include "report/report_figures.h"
 #include "screen/run_screens.h"
 #include "values/number.h"
+#include "values/plain_digits.h"
 #include "values/text.h"
 
 namespace tervalis {
@@ -79,28 +80,6 @@ bool simple_packet_count(std::string_view field, std::string_view& count, std::i
     }
   }
   return false;  // trimmed, the field has no blank
-}
-
-// Whether the number reading would go on after plain digits (see
-// values/plain_digits.h): a byte it ignores, a point, an exponent letter or
-// a type mark.
-bool continues_a_number(char byte) {
-  switch (byte) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\r':
-    case '.':
-    case 'E':
-    case 'e':
-    case 'D':
-    case 'd':
-    case '%':
-    case '&':
-      return true;
-    default:
-      return false;
-  }
 }
 
 bool within_32_bits(std::int64_t value) {
@@ -245,25 +224,25 @@ std::size_t simple_mail_run_row(std::string_view line, mail_run_totals& totals,
       !simple_packet_count(line.substr(46, 12), received, received_value))
     return 0;
 
-  // The rate: digits, then a unit of three bytes without blanks; its
-  // display is the digits, and its value theirs when the unit does not go
-  // on with the number.
+  // The rate: digits, then a unit of three bytes, no blank anywhere; its
+  // display is the digits, its value that of the plain digits at its front
+  // when nothing after them goes on with the number.
   std::string_view rate = line.substr(line.size() - 9);
   while (!rate.empty() && rate.front() == ' ') rate.remove_prefix(1);
   if (rate.size() < 4) return 0;
   const std::size_t display_length = rate.size() - 3;
-  std::size_t at = 0;
-  std::int64_t rate_value = 0;
   std::int64_t display_value = 0;
-  for (; at < rate.size() && is_digit(rate[at]); ++at) {
-    rate_value = rate_value * 10 + (rate[at] - '0');
-    if (at + 1 == display_length) display_value = rate_value;
+  for (std::size_t at = 0; at < display_length; ++at) {
+    if (!is_digit(rate[at])) return 0;
+    display_value = display_value * 10 + (rate[at] - '0');
   }
-  if (at < display_length) return 0;
+  std::size_t at = display_length;
+  std::int64_t rate_value = display_value;
+  for (; at < rate.size() && is_digit(rate[at]); ++at) rate_value = rate_value * 10 + (rate[at] - '0');
   for (std::size_t unit = at; unit < rate.size(); ++unit) {
     if (rate[unit] == ' ') return 0;
   }
-  if (at < rate.size() && continues_a_number(rate[at])) return 0;
+  if (at < rate.size() && may_continue_plain_digits(rate[at])) return 0;
 
   // The sums as add_to_totals forms them: whole numbers, exact, and in
   // range (anything else it raises for).
@@ -272,7 +251,7 @@ std::size_t simple_mail_run_row(std::string_view line, mail_run_totals& totals,
   if (!within_32_bits(sent_total) || !within_32_bits(received_value) || !within_32_bits(rate_sum)) return 0;
   totals.sent_total = static_cast<std::int32_t>(sent_total);
   totals.received_total = wrapping_add_32(totals.received_total, static_cast<std::int32_t>(received_value));
-  const auto rate_integer = static_cast<std::int32_t>(rate_value);
+  const auto rate_integer = static_cast<std::int32_t>(rate_value);  // nine digits at most
   if (!totals.highest_rate || *totals.highest_rate < rate_integer) totals.highest_rate = rate_integer;
   if (!totals.lowest_rate || *totals.lowest_rate > rate_integer) totals.lowest_rate = rate_integer;
   totals.rate_sum = static_cast<std::int32_t>(rate_sum);

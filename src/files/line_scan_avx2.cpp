@@ -94,6 +94,9 @@ __attribute__((target("avx2"))) inline bool take_common_group(const char* bytes,
     unpaired = _mm256_or_si256(unpaired, _mm256_xor_si256(chunk_returns, _mm256_cmpeq_epi8(following, feeds_wanted)));
     return_counts = _mm256_sub_epi8(return_counts, chunk_returns);
     clipped_sums = _mm256_add_epi8(clipped_sums, _mm256_min_epu8(chunk, clip));
+    // Summed here, not after the test of the pairs: there the 256 bytes
+    // would have to be kept, in more registers than there are.
+    __asm__("" : "+x"(clipped_sums), "+x"(return_counts));
   }
   // Both sums in one: the clipped bytes' below bit 32, the CRs' above.
   const __m256i zero = _mm256_setzero_si256();

@@ -96,6 +96,7 @@ int main(int argument_count, char** arguments) {
                                              write_standard_error(
                                                  interruption_note(context, signal),
                                                  place_standard_error(screen_terminal.live, context.display));
+                                             restore_terminal();
                                            },
                                            [&] { renderer.suspend(); }, [&] { renderer.resume(); }});
   // A wait for another run (or for a program that holds a file without
@@ -144,5 +145,6 @@ int main(int argument_count, char** arguments) {
   }
   // After the screen's final draw, so that nothing is drawn over them.
   write_standard_error(context.messages, place_standard_error(screen_terminal.live, context.display));
+  restore_terminal();
   return status;
 }

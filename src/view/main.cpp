@@ -374,9 +374,13 @@ int view_file(int argument_count, char** arguments) {
 int main(int argument_count, char** arguments) {
   tervalis::keep_standard_streams_binary();
   // A file too large for the memory left fails like any other file.
+  int status = exit_failed;
   try {
-    return view_file(argument_count, arguments);
+    status = view_file(argument_count, arguments);
   } catch (const std::bad_alloc&) {
-    return complain("out of memory");
+    status = complain("out of memory");
   }
+  // The console as the shell had it (Windows: the terminal form set it up).
+  tervalis::restore_terminal();
+  return status;
 }

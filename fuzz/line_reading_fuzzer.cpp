@@ -1,10 +1,10 @@
 // Line reading, skipping and the end test over arbitrary bytes, against the
 // rules worked out byte by byte, with each form of the line-end scanner (16
-// bytes a step, and the wide one where the processor has it); the lines
-// seen in place (read_line_view) against the same rules; then a count that
-// notes where lines start, and readings started at those lines. The first
-// byte can put the bytes behind a long filler, so that they straddle the
-// file layer's fetch boundaries and reach the noted lines.
+// bytes a step, and the wide one where the processor has it), also with
+// common lines taken in place; then a count that notes where lines start,
+// and readings started at those lines. The first byte can put the bytes
+// behind a long filler, so that they straddle the file layer's fetch
+// boundaries and reach the noted lines.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -86,29 +86,30 @@ void check_readings(const std::string& path, const fuzzing::reference_reading& e
   files.close(1);
 }
 
-// Every line seen by read_line_view, the end test and the reading in one.
-void check_views(const std::string& path, const fuzzing::reference_reading& expected) {
+// Reading as the mail-run section does: each line taken in place when it
+// is a common one, else by the end test and a full reading.
+void check_common_readings(const std::string& path, const fuzzing::reference_reading& expected) {
   channel_table files;
   files.open(path, 1, open_mode::reading);
-  std::string spare;
-  std::string_view line;
   std::size_t index = 0;
-  for (;;) {
-    bool seen = false;
-    try {
-      seen = files.read_line_view(1, spare, line);
-    } catch (const dos_error& error) {
-      if (error.number() == out_of_string_space && expected.too_long && index == expected.lines.size()) break;
-      fuzzing::property_failed("a line view raised an unexpected error");
+  try {
+    for (;; ++index) {
+      std::string_view line;
+      std::string held;
+      if (!files.read_common_line(1, line)) {
+        if (files.at_end(1)) break;
+        held = files.read_line(1);
+        line = held;
+      }
+      if (index >= expected.lines.size() || line != expected.lines[index])
+        fuzzing::property_failed("a line taken in place differs from the rules");
     }
-    if (!seen) {
-      if (index != expected.lines.size() || expected.too_long) fuzzing::property_failed("the line views ended early");
-      break;
-    }
-    if (index >= expected.lines.size() || line != expected.lines[index])
-      fuzzing::property_failed("a line view differs from the rules");
-    ++index;
+  } catch (const dos_error& error) {
+    if (error.number() == out_of_string_space && expected.too_long && index == expected.lines.size()) return;
+    fuzzing::property_failed("reading lines in place raised an unexpected error");
   }
+  if (expected.too_long || index != expected.lines.size())
+    fuzzing::property_failed("reading lines in place took a different number of lines");
   files.close(1);
 }
 
@@ -161,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const line_scan_form form : {line_scan_form::sixteen_bytes, line_scan_form::wide}) {
     choose_line_scan(form);
     check_readings(path, expected);
-    check_views(path, expected);
+    check_common_readings(path, expected);
     check_noted_lines(path, expected);
   }
   return 0;

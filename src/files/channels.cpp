@@ -282,20 +282,14 @@ void channel_table::read_line_into(int number, std::string& line) {
   });
 }
 
-bool channel_table::read_line_view(int number, std::string& spare, std::string_view& line) {
-  // The common line needs nothing of what the reading below adds: it cannot
-  // fail, and a CR ending a line leaves no line ends to notice.
-  channel& file = open_channel(channels_, number);
-  if (file.mode == open_mode::reading && take_stored_common_line(file, line)) {
-    ++file.lines_read;
-    return true;
-  }
-  return reading(number, [&spare, &line](channel& file) {
-    if (end_test(file)) return false;
-    read_one_line_view(file, spare, line);
-    ++file.lines_read;
-    return true;
-  });
+bool channel_table::read_common_line(int number, std::string_view& line) {
+  if (!is_open(number)) return false;
+  channel& file = *channels_[number];
+  // A line taken so ended with a CR: nothing is left to notice about the
+  // file's line ends.
+  if (!take_ready_common_line(file, line)) return false;
+  ++file.lines_read;
+  return true;
 }
 
 void channel_table::skip_line(int number) {
@@ -363,7 +357,21 @@ void channel_table::put(int number, channel& file, std::string_view bytes) {
   }
 }
 
-void channel_table::write_line(int number, std::string_view text) { write_line(number, std::span(&text, 1)); }
+void channel_table::write_line(int number, std::string_view text) {
+  // The common case of the form below, without its loops: one text that
+  // does not fill the buffer goes in at once.
+  channel& file = open_channel(channels_, number);
+  if (file.mode != open_mode::reading && text.size() + 2 < file.output.size() - file.output_fill) {
+    char* at = file.output.data() + file.output_fill;
+    // An empty view may hold no address, which memcpy must not get.
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\r';
+    at[text.size() + 1] = '\n';
+    file.output_fill += text.size() + 2;
+    return;
+  }
+  write_line(number, std::span(&text, 1));
+}
 
 void channel_table::write_line(int number, std::span<const std::string_view> pieces) {
   channel& file = open_channel(channels_, number);

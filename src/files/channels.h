@@ -85,12 +85,14 @@ class channel_table {
   // the reading fails): a caller reading many lines keeps one buffer.
   void read_line_into(int channel, std::string& line);
 
-  // The end test and then the reading of the next line, in one call: false
-  // at the end; otherwise true, with `line` seeing the line where it lies
-  // among the bytes read ahead when it is a common one (plain bytes, then
-  // CR LF) and else held in `spare`. The view lasts until the channel is
-  // used again. The errors are those of at_end and read_line_into.
-  bool read_line_view(int channel, std::string& spare, std::string_view& line);
+  // The next line when it is a common one (plain bytes, then CR LF, no
+  // longer than the longest text, among the bytes read ahead already):
+  // takes it as read_line would, points `line` at its bytes (good until the
+  // channel is read again) and gives true. Otherwise takes nothing, reads
+  // nothing from the file, raises nothing and gives false (also at the end
+  // and on a channel not open for reading): at_end and read_line then do
+  // what they would have done. Long logs read this way copy no line.
+  bool read_common_line(int channel, std::string_view& line);
 
   // Reads the next line as read_line does, with the same errors, and throws
   // it away: counting and skipping lines need not keep them.

@@ -84,8 +84,23 @@ void collect_line(channel& file, line_sink& line) {
   }
 }
 
-// The channel's next line when it is the common one, as
-// take_stored_common_line takes it. Raises 62 at the end; store[next] is
+// The line at store[next] (which is there and is not 26) when it is the
+// common one: plain bytes, then CR LF, all among the stored bytes. Takes it
+// and gives its bytes, or takes nothing and gives false.
+bool take_stored_common_line(channel& file, std::string_view& line) {
+  const char* begin = file.store.get() + file.next;
+  const char* end = file.store.get() + file.stored_end;
+  const char* stop = find_special_byte(begin, end);
+  std::size_t count = static_cast<std::size_t>(stop - begin);
+  if (end - stop < 2 || stop[0] != carriage_return || stop[1] != line_feed || count > max_text_length) return false;
+  file.next += count + 2;
+  reveal(file, file.next - 1);
+  file.carriage_return_ended_a_line = true;
+  line = std::string_view(begin, count);
+  return true;
+}
+
+// As take_stored_common_line; raises 62 at the end, and store[next] is
 // there after.
 bool take_common_line(channel& file, std::string_view& line) {
   if (file.mode != open_mode::reading) raise_error(input_past_end_of_file);
@@ -188,12 +203,12 @@ std::int64_t skip_and_mark_lines(channel& file, std::int64_t most, line_marks* m
   return skipped;
 }
 
-void read_one_line_view(channel& file, std::string& spare, std::string_view& line) {
-  if (take_common_line(file, line)) return;
-  kept_line collected;
-  collect_line(file, collected);
-  spare = collected.take();
-  line = spare;
+bool take_ready_common_line(channel& file, std::string_view& line) {
+  // Whatever the general reading would first fetch, raise or look at
+  // byte by byte is left to it.
+  if (file.mode != open_mode::reading || file.next >= file.stored_end || file.store[file.next] == end_of_file_mark)
+    return false;
+  return take_stored_common_line(file, line);
 }
 
 void read_one_line(channel& file, std::string& line) {

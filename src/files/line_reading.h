@@ -17,38 +17,19 @@
 
 #include "files/channel.h"
 #include "files/line_marks.h"
-#include "files/line_scan.h"
-#include "values/text.h"
 
 namespace tervalis {
 
 // The next line into `line` (left as it was when the reading fails).
 void read_one_line(channel& file, std::string& line);
 
-// The next line when it is a common one (plain bytes, then CR LF) lying
-// among the stored bytes of a channel open for reading: takes it and gives
-// its bytes; otherwise takes nothing and gives false. Raises nothing.
-// Inline: it is the reading of nearly every line.
-inline bool take_stored_common_line(channel& file, std::string_view& line) {
-  if (file.next >= file.stored_end) return false;
-  const char* begin = file.store.get() + file.next;
-  const char* end = file.store.get() + file.stored_end;
-  const char* stop = line_scan::find_special_byte(begin, end);
-  const auto count = static_cast<std::size_t>(stop - begin);
-  // A byte 26 first is no line: the file ends there.
-  if (end - stop < 2 || stop[0] != line_scan::carriage_return || stop[1] != line_scan::line_feed ||
-      count > max_text_length)
-    return false;
-  file.next += count + 2;
-  reveal(file, file.next - 1);
-  file.carriage_return_ended_a_line = true;
-  line = std::string_view(begin, count);
-  return true;
-}
-
-// The next line as read_one_line reads it, seen among the stored bytes when
-// it is a common line and else held in `spare`.
-void read_one_line_view(channel& file, std::string& spare, std::string_view& line);
+// The next line when it is a common one (plain bytes, then CR LF, among the
+// bytes fetched already): takes it as read_one_line would and gives a view
+// of its bytes in the store (good until the next fetch), and true.
+// Otherwise takes nothing and gives false, also at the end and on a
+// channel not open for reading; it never fetches and never raises, so that
+// read_one_line then does exactly what it would have done.
+bool take_ready_common_line(channel& file, std::string_view& line);
 
 // Takes the next line as read_one_line does, keeping none of it.
 void skip_one_line(channel& file);

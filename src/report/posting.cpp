@@ -170,11 +170,16 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
 
   // 32 bits, like the mail-run totals; the sum wraps without a test.
   std::int32_t message_total = 0;
-  // Lines are seen where they were read; one buffer for any other. The
-  // rows are made straight in the report's buffer.
-  std::string spare;
-  std::string_view line;
-  while (files.read_line_view(post_log_channel, spare, line)) {
+  // Common lines are taken where they were read; one buffer for any other.
+  // The rows are made straight in the report's buffer.
+  std::string held;
+  for (;;) {
+    std::string_view line;
+    if (!files.read_common_line(post_log_channel, line)) {
+      if (files.at_end(post_log_channel)) break;
+      files.read_line_into(post_log_channel, held);
+      line = held;
+    }
     const std::string_view newsgroup_name = posting_newsgroup_name_view(line);
     if (is_excluded(files, exclusions, exclusion_file, newsgroup_name)) continue;
     const posting_row_fields row = adding_context([&] { return posting_row_fields_of(line, newsgroup_name); },

@@ -45,14 +45,15 @@ std::vector<std::string> lines_of_file(const std::string& bytes) {
 // The ways of taking lines that must agree with reading them: every line
 // skipped one by one; groups of 1, 2, 3, 4, 1, ... lines skipped before each
 // line read, by skip_line or by skip_lines; every line skipped at once;
-// every line seen by read_line_view.
+// every line read by read_common_line where it takes one, else by
+// read_line.
 enum class taking {
   reading,
   skipping,
   skipping_between_readings,
   skipping_groups_between_readings,
   skipping_all,
-  viewing
+  reading_common_lines_first
 };
 
 // The steps of taking a file's lines: "line <text>" for a line read, "line"
@@ -67,11 +68,17 @@ std::vector<std::string> steps_of_file(const std::string& bytes, taking how) {
   try {
     if (how == taking::skipping_all) {
       steps.assign(static_cast<std::size_t>(files.skip_lines(1, std::numeric_limits<std::int64_t>::max())), "line");
-    } else if (how == taking::viewing) {
-      std::string spare;
-      std::string_view line;
-      while (files.read_line_view(1, spare, line)) steps.push_back("line " + std::string(line));
-      EXPECT_FALSE(files.read_line_view(1, spare, line));
+    } else if (how == taking::reading_common_lines_first) {
+      for (;;) {
+        std::string_view common;
+        if (files.read_common_line(1, common)) {
+          steps.push_back("line " + std::string(common));
+        } else if (files.at_end(1)) {
+          break;
+        } else {
+          steps.push_back("line " + files.read_line(1));
+        }
+      }
     } else {
       for (std::size_t group = 1;; ++group) {
         const auto group_skip = 1 + static_cast<std::int64_t>(group % 4);
@@ -110,7 +117,7 @@ std::vector<std::string> steps_of_file(const std::string& bytes, taking how) {
 // skipped before the failure are not counted.
 std::vector<std::string> steps_expected(const std::vector<std::string>& read_steps, taking how) {
   std::vector<std::string> steps = read_steps;
-  if (how == taking::viewing) return steps;
+  if (how == taking::reading_common_lines_first) return steps;
   std::size_t next_read =
       how == taking::skipping_between_readings || how == taking::skipping_groups_between_readings ? 2 : steps.size();
   for (std::size_t index = 0, group = 1; index + 1 < steps.size(); ++index) {
@@ -132,7 +139,7 @@ std::vector<std::string> steps_expected(const std::vector<std::string>& read_ste
 std::vector<std::string> steps_of_every_taking(const std::string& bytes) {
   std::vector<std::string> read_steps = steps_of_file(bytes, taking::reading);
   for (taking how : {taking::skipping, taking::skipping_between_readings, taking::skipping_groups_between_readings,
-                     taking::skipping_all, taking::viewing}) {
+                     taking::skipping_all, taking::reading_common_lines_first}) {
     EXPECT_EQ(steps_of_file(bytes, how), steps_expected(read_steps, how))
         << ::testing::PrintToString(bytes.substr(0, 40)) << " taken as " << static_cast<int>(how);
   }
@@ -430,8 +437,6 @@ TEST(Channels, ChannelErrors) {
   files.open(folder.file("output"), 2, open_mode::writing);
   files.open(folder.file("appended"), 3, open_mode::appending);
   const std::string input = folder.file("input");
-  std::string spare;
-  std::string_view seen;
 
   struct failing {
     const char* what;
@@ -454,9 +459,6 @@ TEST(Channels, ChannelErrors) {
       {"end test writing", [&] { files.at_end(2); }, 54},
       {"end test appending", [&] { files.at_end(3); }, 54},
       {"read writing", [&] { files.read_line(2); }, 62},
-      {"view not open", [&] { files.read_line_view(4, spare, seen); }, 52},
-      {"view writing", [&] { files.read_line_view(2, spare, seen); }, 54},
-      {"view appending", [&] { files.read_line_view(3, spare, seen); }, 54},
       {"made line not open", [&] { files.write_made_line(4, 1, [](char* to) { *to = 'x'; }); }, 52},
       {"made line reading", [&] { files.write_made_line(1, 1, [](char* to) { *to = 'x'; }); }, 54},
       {"read appending", [&] { files.read_line(3); }, 62},
@@ -471,7 +473,11 @@ TEST(Channels, ChannelErrors) {
   EXPECT_FALSE(files.is_open(0));
   EXPECT_FALSE(files.is_open(256));
   files.close(4);  // not open: nothing
+  // Taking a common line leaves every failure to read_line.
+  std::string_view common;
+  for (const int channel : {0, 2, 3, 4, 256}) EXPECT_FALSE(files.read_common_line(channel, common)) << channel;
   EXPECT_EQ(files.read_line(1), "a");
+  EXPECT_FALSE(files.read_common_line(1, common)) << "at the end";
 }
 
 TEST(Channels, FileSystemFailuresBecomeDosErrors) {
@@ -576,13 +582,20 @@ TEST(Channels, ReadingSeesWritesOfAnotherChannelBeyondItsBuffer) {
   }
 }
 
-// Every line seen by read_line_view up to its end.
-std::vector<std::string> view_every_line(channel_table& files, int channel) {
+// Every line up to the end test, each taken in place when it is a common
+// one (as the sections read their logs), else read.
+std::vector<std::string> read_every_line_in_place(channel_table& files, int channel) {
   std::vector<std::string> lines;
-  std::string spare;
-  std::string_view line;
-  while (files.read_line_view(channel, spare, line)) lines.emplace_back(line);
-  EXPECT_TRUE(files.at_end(channel));
+  for (;;) {
+    std::string_view line;
+    if (files.read_common_line(channel, line)) {
+      lines.emplace_back(line);
+    } else if (files.at_end(channel)) {
+      break;
+    } else {
+      lines.push_back(files.read_line(channel));
+    }
+  }
   return lines;
 }
 
@@ -591,7 +604,7 @@ TEST(Channels, AReadingBoundToTheLengthAtOpenNeverSeesWhatIsAppendedLater) {
   const std::string shared = folder.file("shared");
   // Longer than one fetch, so that the bound also stops a later fetch.
   const std::string long_line(30000, 'x');
-  for (const auto& take_lines : {read_every_line, view_every_line}) {
+  for (const auto& take_lines : {read_every_line, read_every_line_in_place}) {
     write_file(shared, "first\r\n" + long_line + "\r\n" + long_line + "\r\n" + long_line + "\r\nlast");
     channel_table files;
     files.open(shared, 5, open_mode::appending);

@@ -98,14 +98,17 @@ std::vector<std::string> steps_expected(const std::vector<std::string>& read_ste
   std::vector<std::string> steps = read_steps;
   std::size_t next_read =
       how == taking::skipping_between_readings || how == taking::skipping_groups_between_readings ? 2 : steps.size();
-  for (std::size_t index = 0, group = 1; index + 1 < steps.size(); ++index) {
+  std::size_t index = 0;
+  for (std::size_t group = 1; index + 1 < steps.size(); ++index) {
     if (index == next_read) {
       next_read += 2 + (++group) % 4;
     } else {
       steps[index] = "line";
     }
   }
-  const bool skipped_at_once = how == taking::skipping_groups_between_readings || how == taking::skipping_all;
+  // A failure where a line is to be read comes after whole groups.
+  const bool skipped_at_once =
+      how == taking::skipping_all || (how == taking::skipping_groups_between_readings && index != next_read);
   if (skipped_at_once && steps.back().starts_with("error")) {
     while (steps.size() > 1 && steps[steps.size() - 2] == "line") steps.erase(steps.end() - 2);
   }

@@ -79,22 +79,23 @@ inline const char* first_special_of_16(const char* position, uint8x16_t special)
 // when the controls are twice the CRs they are these CRs and LFs alone
 // (an LF in the first byte would be one too many).
 inline bool take_common_group(const char* bytes, std::int64_t room, std::int64_t& ends, std::size_t& last_line_start) {
-  const uint8x16_t returns_wanted = vdupq_n_u8(carriage_return);
-  const uint8x16_t feeds_wanted = vdupq_n_u8(line_feed);
-  const uint8x16_t mark = vdupq_n_u8(end_of_file_mark);
   // Counted per byte lane (at most 16 each), summed once at the end.
   uint8x16_t control_counts = vdupq_n_u8(0);
   uint8x16_t return_counts = vdupq_n_u8(0);
+  // The CRs without an LF right after them and the LFs without a CR
+  // right before them among 16 bytes; counts their controls and CRs.
+  auto unpaired_of = [&](uint8x16_t chunk, uint8x16_t following) {
+    const uint8x16_t returns = vceqq_u8(chunk, vdupq_n_u8(carriage_return));
+    return_counts = vsubq_u8(return_counts, returns);
+    control_counts = vsubq_u8(control_counts, vcleq_u8(chunk, vdupq_n_u8(end_of_file_mark)));
+    return veorq_u8(returns, vceqq_u8(following, vdupq_n_u8(line_feed)));
+  };
   for (unsigned block = 0; block < 4; ++block) {
     const uint8x16x4_t chunk = vld1q_u8_x4(as_bytes(bytes + 64 * block));
     const uint8x16x4_t following = vld1q_u8_x4(as_bytes(bytes + 64 * block + 1));
-    uint8x16_t unpaired = vdupq_n_u8(0);
-    for (unsigned part = 0; part < 4; ++part) {
-      const uint8x16_t returns = vceqq_u8(chunk.val[part], returns_wanted);
-      unpaired = vorrq_u8(unpaired, veorq_u8(returns, vceqq_u8(following.val[part], feeds_wanted)));
-      return_counts = vsubq_u8(return_counts, returns);
-      control_counts = vsubq_u8(control_counts, vcleq_u8(chunk.val[part], mark));
-    }
+    const uint8x16_t unpaired =
+        vorrq_u8(vorrq_u8(unpaired_of(chunk.val[0], following.val[0]), unpaired_of(chunk.val[1], following.val[1])),
+                 vorrq_u8(unpaired_of(chunk.val[2], following.val[2]), unpaired_of(chunk.val[3], following.val[3])));
     // Other lines cost little more than this look at their first block.
     if (nibbles_of(unpaired) != 0) return false;
   }
@@ -103,7 +104,8 @@ inline bool take_common_group(const char* bytes, std::int64_t room, std::int64_t
   if (vaddlvq_u8(control_counts) != 2 * return_count || return_count > room) return false;
   ends = return_count;
   for (unsigned part = 16; part-- > 0;) {
-    const std::uint64_t returns = nibbles_of(vceqq_u8(vld1q_u8(as_bytes(bytes + 16 * part)), returns_wanted));
+    const std::uint64_t returns =
+        nibbles_of(vceqq_u8(vld1q_u8(as_bytes(bytes + 16 * part)), vdupq_n_u8(carriage_return)));
     if (returns != 0) {
       last_line_start = 16 * part + static_cast<std::size_t>(63 - __builtin_clzll(returns)) / 4 + 2;
       break;
@@ -127,12 +129,15 @@ const char* find_special_byte_neon(const char* begin, const char* end) {
   const char* position = begin;
   for (; end - position >= 64; position += 64) {
     const uint8x16x4_t chunk = vld1q_u8_x4(as_bytes(position));
-    const uint8x16_t special[4] = {special_bytes_of(chunk.val[0]), special_bytes_of(chunk.val[1]),
-                                   special_bytes_of(chunk.val[2]), special_bytes_of(chunk.val[3])};
-    if (nibbles_of(vorrq_u8(vorrq_u8(special[0], special[1]), vorrq_u8(special[2], special[3]))) == 0) continue;
-    for (unsigned part = 0; part < 4; ++part) {
-      if (const char* found = first_special_of_16(position + 16 * part, special[part])) return found;
-    }
+    const uint8x16_t first = special_bytes_of(chunk.val[0]);
+    const uint8x16_t second = special_bytes_of(chunk.val[1]);
+    const uint8x16_t third = special_bytes_of(chunk.val[2]);
+    const uint8x16_t fourth = special_bytes_of(chunk.val[3]);
+    if (nibbles_of(vorrq_u8(vorrq_u8(first, second), vorrq_u8(third, fourth))) == 0) continue;
+    if (const char* found = first_special_of_16(position, first)) return found;
+    if (const char* found = first_special_of_16(position + 16, second)) return found;
+    if (const char* found = first_special_of_16(position + 32, third)) return found;
+    return first_special_of_16(position + 48, fourth);
   }
   for (; end - position >= 16; position += 16) {
     if (const char* found = first_special_of_16(position, special_bytes_of(vld1q_u8(as_bytes(position))))) return found;

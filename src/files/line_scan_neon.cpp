@@ -6,6 +6,8 @@
 
 namespace tervalis {
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the bit and nibble masks take byte 0 as the lowest");
+
 namespace {
 
 constexpr std::uint8_t carriage_return = 13;

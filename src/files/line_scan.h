@@ -29,23 +29,13 @@ namespace tervalis::line_scan {
 
 // The processor's wide form; only while line_scan_uses_wide().
 #if defined(__aarch64__)
-inline line_scan_bits wide_bits_of_block(const char* bytes) { return line_scan_bits_neon(bytes); }
-inline const char* wide_find_special_byte(const char* begin, const char* end) {
-  return find_special_byte_neon(begin, end);
-}
-inline common_blocks wide_take_common_blocks(const char* store, std::size_t block, std::size_t stored_end,
-                                             std::size_t line_start, std::int64_t most, std::size_t longest) {
-  return take_common_blocks_neon(store, block, stored_end, line_start, most, longest);
-}
+inline constexpr auto wide_bits_of_block = &line_scan_bits_neon;
+inline constexpr auto wide_find_special_byte = &find_special_byte_neon;
+inline constexpr auto wide_take_common_blocks = &take_common_blocks_neon;
 #else
-inline line_scan_bits wide_bits_of_block(const char* bytes) { return line_scan_bits_avx2(bytes); }
-inline const char* wide_find_special_byte(const char* begin, const char* end) {
-  return find_special_byte_avx2(begin, end);
-}
-inline common_blocks wide_take_common_blocks(const char* store, std::size_t block, std::size_t stored_end,
-                                             std::size_t line_start, std::int64_t most, std::size_t longest) {
-  return take_common_blocks_avx2(store, block, stored_end, line_start, most, longest);
-}
+inline constexpr auto wide_bits_of_block = &line_scan_bits_avx2;
+inline constexpr auto wide_find_special_byte = &find_special_byte_avx2;
+inline constexpr auto wide_take_common_blocks = &take_common_blocks_avx2;
 #endif
 
 inline constexpr char carriage_return = 13;

@@ -13,11 +13,20 @@
 #include <utility>
 
 #include "os/console.h"
+#include "os/exclusive_lock.h"
 #include "os/system_calls.h"
 
 namespace tervalis {
 
 namespace {
+
+// Opened for reading; a program that holds the file without sharing it
+// (Windows) is waited for as long as a run would wait, on the wait's clock.
+int open_for_reading(const std::string& name, const read_lock_wait& wait) {
+  const steady_time time{
+      wait.now, [&wait](std::chrono::steady_clock::duration pause, const std::stop_token&) { wait.sleep_for(pause); }};
+  return open_shared_with_others(name.c_str(), system_calls::open_intent::reading, run_lock_wait, time);
+}
 
 // A shared lock on `descriptor`, waited for as `wait` says; false (errno
 // EWOULDBLOCK) when another open still holds the file after wait.most.
@@ -43,7 +52,7 @@ bool wait_for_shared_lock(int descriptor, const read_lock_wait& wait) {
 
 bool read_whole_file(const std::string& name, std::string& bytes, const read_lock_wait& wait) {
   const bool standard_input = name == "-";
-  const int descriptor = standard_input ? 0 : system_calls::open_file(name.c_str(), system_calls::open_intent::reading);
+  const int descriptor = standard_input ? 0 : open_for_reading(name, wait);
   if (descriptor < 0) return false;
   char buffer[65536];
   bool complete = false;
@@ -68,7 +77,7 @@ bool read_whole_file(const std::string& name, std::string& bytes, const read_loc
 
 bool open_in_pieces(const std::string& name, file_in_pieces& file, const read_lock_wait& wait) {
   file = file_in_pieces{};
-  file.descriptor = system_calls::open_file(name.c_str(), system_calls::open_intent::reading);
+  file.descriptor = open_for_reading(name, wait);
   if (file.descriptor < 0) return false;
   if (!wait_for_shared_lock(file.descriptor, wait)) {
     close_in_pieces(file);

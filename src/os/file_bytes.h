@@ -42,7 +42,10 @@ struct read_lock_wait {
 // locked), appended to `bytes`, under a shared lock when `wait` asks for
 // one; false when it cannot be read, with errno EWOULDBLOCK when another
 // open of it still held it after `wait.most` (nothing is read then). A file
-// system that keeps no locks is read without one.
+// system that keeps no locks is read without one. A program that holds the
+// file open without sharing it (Windows) is waited for as a run waits
+// (run_lock_wait), on `wait`'s clock, whatever `wait.most`: errno
+// held_without_sharing_errno when it still held it then.
 bool read_whole_file(const std::string& name, std::string& bytes, const read_lock_wait& wait = {});
 
 // A file read from its start to its end in pieces, so that the viewer need

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "cp437/cp437.h"
 #include "errors/dos_error.h"
-#include "os/exclusive_lock.h"
 #include "os/fault_point.h"
 #include "os/system_calls.h"
 
@@ -153,20 +151,11 @@ int open_file(const char* path, open_intent intent) {
   }
   const std::wstring name = windows_name(path);
   // Others may read, write and delete meanwhile, as on Linux, so that the
-  // board and the gateway keep working; a program that holds the file
-  // without sharing is waited for as another run's lock is.
-  const auto deadline = std::chrono::steady_clock::now() + run_lock_wait;
-  std::chrono::milliseconds pause(2);
-  HANDLE handle;
-  for (;;) {
-    handle = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_SHARING_VIOLATION ||
-        std::chrono::steady_clock::now() >= deadline)
-      break;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
-  }
+  // board and the gateway keep working. A program that holds the file
+  // without sharing it makes this a sharing violation, which the caller
+  // waits out as another run's lock (os/exclusive_lock.h).
+  const HANDLE handle = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // Windows refuses a folder opened as a file as it refuses access.
@@ -479,6 +468,47 @@ int check_write_access(const char* path, bool for_folder) {
     return -1;
   }
   return 0;
+}
+
+int console_mode(int descriptor, unsigned long& mode) {
+  if (fault_now()) return -1;
+  DWORD got = 0;
+  if (!::GetConsoleMode(handle_of(descriptor), &got)) return failed();
+  mode = got;
+  return 0;
+}
+
+int set_console_mode(int descriptor, unsigned long mode) {
+  if (fault_now()) return -1;
+  return ::SetConsoleMode(handle_of(descriptor), mode) ? 0 : failed();
+}
+
+int console_output_code_page(unsigned& code_page) {
+  if (fault_now()) return -1;
+  code_page = ::GetConsoleOutputCP();
+  // 0: this process has no console.
+  if (code_page != 0) return 0;
+  errno = ENOTTY;
+  return -1;
+}
+
+int set_console_output_code_page(unsigned code_page) {
+  if (fault_now()) return -1;
+  return ::SetConsoleOutputCP(code_page) ? 0 : failed();
+}
+
+int console_window_size(int descriptor, int& rows, int& columns) {
+  if (fault_now()) return -1;
+  CONSOLE_SCREEN_BUFFER_INFO information;
+  if (!::GetConsoleScreenBufferInfo(handle_of(descriptor), &information)) return failed();
+  rows = information.srWindow.Bottom - information.srWindow.Top + 1;
+  columns = information.srWindow.Right - information.srWindow.Left + 1;
+  return 0;
+}
+
+int set_console_event_handler(console_event_handler handler, bool add) {
+  if (fault_now()) return -1;
+  return ::SetConsoleCtrlHandler(handler, add ? TRUE : FALSE) ? 0 : failed();
 }
 
 // Nothing is loaded at run time on Windows: the programs are linked whole.

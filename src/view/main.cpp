@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/dos_error.h"
 #include "os/console.h"
 #include "os/exclusive_lock.h"
 #include "os/file_bytes.h"
@@ -197,7 +198,11 @@ int cannot_read(const std::string& shown_name) {
     return complain("cannot read " + shown_name + ": another run still held it after " +
                     std::to_string(seconds_of(tervalis::run_lock_wait)) + " seconds");
   }
-  return complain("cannot read " + shown_name + ": " + std::strerror(errno));
+  if (errno == tervalis::held_without_sharing_errno) {
+    return complain("cannot read " + shown_name + ": another program still held it open without sharing it after " +
+                    std::to_string(seconds_of(tervalis::run_lock_wait)) + " seconds");
+  }
+  return complain("cannot read " + shown_name + ": " + tervalis::system_error_text(errno));
 }
 
 // Enough output to be worth a write.
@@ -359,9 +364,13 @@ int view_file(int argument_count, char** arguments) {
 int main(int argument_count, char** arguments) {
   tervalis::keep_standard_streams_binary();
   // A file too large for the memory left fails like any other file.
+  int status = exit_failed;
   try {
-    return view_file(argument_count, arguments);
+    status = view_file(argument_count, arguments);
   } catch (const std::bad_alloc&) {
-    return complain("out of memory");
+    status = complain("out of memory");
   }
+  // The console as the shell had it (Windows: the terminal form set it up).
+  tervalis::restore_terminal();
+  return status;
 }

@@ -170,6 +170,7 @@ run_in_this_process run_on_stepped_time(const run_folder& run) {
   context.files.tell_lock_waits({[&waits](const file_role& role, const std::string& name, std::optional<long> holder) {
                                    waits.add_diagnostic(waiting_for_another_run(role, name, holder));
                                  },
+                                 {},
                                  {}});
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(run.folder().path());

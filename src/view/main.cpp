@@ -18,6 +18,7 @@
 #include "os/exclusive_lock.h"
 #include "os/file_bytes.h"
 #include "os/file_identity.h"
+#include "os/interruption.h"
 #include "os/lock_holder.h"
 #include "terminal/terminal.h"
 #include "values/clock.h"
@@ -324,6 +325,15 @@ int view_file(int argument_count, char** arguments) {
   if (!options.problem.empty()) {
     std::fprintf(stderr, "tervalis-view: %s\n%s\n", options.problem.c_str(), usage_hint);
     return exit_usage;
+  }
+
+  // A file being replaced is removed when a signal ends the process midway,
+  // rather than left beside its target. Only then: the watch is a thread.
+  std::optional<blocked_interruptions> blocked;
+  std::optional<interruption_watch> watch;
+  if (!options.output_file.empty() || (!options.png_file.empty() && options.png_file != "-")) {
+    blocked.emplace();
+    watch.emplace(*blocked, interruption_hooks{[](int) { remove_unfinished_replacements(); }, {}, {}});
   }
 
   const std::string shown_name = options.file == "-" ? "standard input" : escaped_for_message(options.file);

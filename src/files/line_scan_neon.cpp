@@ -72,15 +72,14 @@ inline const char* first_special_of_16(const char* position, uint8x16_t special)
 // Four blocks of common lines taken in one step: true when every control
 // byte among the 256 bytes at `bytes` is a CR with its LF right after it
 // (the pair may straddle two of the four blocks, not their end) and when
-// their line ends fit in `room`; sets how many there are and where the
-// line after the last one starts, counted from `bytes`. Reads the byte
+// their line ends fit in `room`; sets how many there are. Reads the byte
 // after the 256 too.
 //
 // Each CR must have an LF right after it and each LF after the first byte
 // a CR right before it: then there are at least as many LFs as CRs, and
 // when the controls are twice the CRs they are these CRs and LFs alone
 // (an LF in the first byte would be one too many).
-inline bool take_common_group(const char* bytes, std::int64_t room, std::int64_t& ends, std::size_t& last_line_start) {
+inline bool take_common_group(const char* bytes, std::int64_t room, std::int64_t& ends) {
   // Counted per byte lane (at most 16 each), summed once at the end.
   uint8x16_t control_counts = vdupq_n_u8(0);
   uint8x16_t return_counts = vdupq_n_u8(0);
@@ -105,15 +104,18 @@ inline bool take_common_group(const char* bytes, std::int64_t room, std::int64_t
   const std::int64_t return_count = vaddlvq_u8(return_counts);
   if (vaddlvq_u8(control_counts) != 2 * return_count || return_count > room) return false;
   ends = return_count;
+  return true;
+}
+
+// Where the line after the last CR LF among the 256 bytes at `bytes`
+// starts, counted from `bytes`; the bytes hold at least one CR.
+inline std::size_t line_start_after_last_end(const char* bytes) {
   for (unsigned part = 16; part-- > 0;) {
     const std::uint64_t returns =
         nibbles_of(vceqq_u8(vld1q_u8(as_bytes(bytes + 16 * part)), vdupq_n_u8(carriage_return)));
-    if (returns != 0) {
-      last_line_start = 16 * part + static_cast<std::size_t>(63 - __builtin_clzll(returns)) / 4 + 2;
-      break;
-    }
+    if (returns != 0) return 16 * part + static_cast<std::size_t>(63 - __builtin_clzll(returns)) / 4 + 2;
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -153,15 +155,22 @@ common_blocks take_common_blocks_neon(const char* store, std::size_t block, std:
   common_blocks run{block, line_start, 0};
   if (line_start > block) return run;
   // No line can be too long while a group ends within `longest` bytes of
-  // the line's start.
+  // the line's start. Where the last line starts is worked out once the
+  // groups end: till then the start of the last group with a line end
+  // stands for it (no later than it, so no line is let through too long).
   std::int64_t ends = 0;
-  std::size_t last_line_start = 0;
-  while (run.taken < most && run.block + 256 < stored_end && run.block + 256 - run.line_start <= longest &&
-         take_common_group(store + run.block, most - run.taken, ends, last_line_start)) {
+  bool any_ends = false;
+  std::size_t line_start_at_most = run.line_start;
+  while (run.taken < most && run.block + 256 < stored_end && run.block + 256 - line_start_at_most <= longest &&
+         take_common_group(store + run.block, most - run.taken, ends)) {
     run.taken += ends;
-    if (ends != 0) run.line_start = run.block + last_line_start;
+    if (ends != 0) {
+      any_ends = true;
+      line_start_at_most = run.block;
+    }
     run.block += 256;
   }
+  if (any_ends) run.line_start = line_start_at_most + line_start_after_last_end(store + line_start_at_most);
   return run;
 }
 

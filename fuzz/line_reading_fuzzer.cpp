@@ -1,9 +1,10 @@
 // Line reading, skipping and the end test over arbitrary bytes, against the
 // rules worked out byte by byte, with each form of the line-end scanner (16
-// bytes a step, and AVX2 where the processor has it); then a count that
-// notes where lines start, and readings started at those lines. The first
-// byte can put the bytes behind a long filler, so that they straddle the
-// file layer's fetch boundaries and reach the noted lines.
+// bytes a step, and the wide one where the processor has it), also with
+// common lines taken in place; then a count that notes where lines start,
+// and readings started at those lines. The first byte can put the bytes
+// behind a long filler, so that they straddle the file layer's fetch
+// boundaries and reach the noted lines.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -12,7 +13,7 @@
 
 #include "errors/dos_error.h"
 #include "files/channels.h"
-#include "files/line_scan_avx2.h"
+#include "files/line_scan_forms.h"
 #include "fuzz_support.h"
 
 using namespace tervalis;
@@ -85,6 +86,33 @@ void check_readings(const std::string& path, const fuzzing::reference_reading& e
   files.close(1);
 }
 
+// Reading as the mail-run section does: each line taken in place when it
+// is a common one, else by the end test and a full reading.
+void check_common_readings(const std::string& path, const fuzzing::reference_reading& expected) {
+  channel_table files;
+  files.open(path, 1, open_mode::reading);
+  std::size_t index = 0;
+  try {
+    for (;; ++index) {
+      std::string_view line;
+      std::string held;
+      if (!files.read_common_line(1, line)) {
+        if (files.at_end(1)) break;
+        held = files.read_line(1);
+        line = held;
+      }
+      if (index >= expected.lines.size() || line != expected.lines[index])
+        fuzzing::property_failed("a line taken in place differs from the rules");
+    }
+  } catch (const dos_error& error) {
+    if (error.number() == out_of_string_space && expected.too_long && index == expected.lines.size()) return;
+    fuzzing::property_failed("reading lines in place raised an unexpected error");
+  }
+  if (expected.too_long || index != expected.lines.size())
+    fuzzing::property_failed("reading lines in place took a different number of lines");
+  files.close(1);
+}
+
 // A count noting where lines start, then readings started at noted lines.
 void check_noted_lines(const std::string& path, const fuzzing::reference_reading& expected) {
   channel_table files;
@@ -131,9 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::write_whole_file(path, bytes);
   const fuzzing::reference_reading expected = fuzzing::reference_lines(bytes);
 
-  for (const line_scan_form form : {line_scan_form::sixteen_bytes, line_scan_form::avx2}) {
+  for (const line_scan_form form : {line_scan_form::sixteen_bytes, line_scan_form::wide}) {
     choose_line_scan(form);
     check_readings(path, expected);
+    check_common_readings(path, expected);
     check_noted_lines(path, expected);
   }
   return 0;

@@ -2,6 +2,7 @@
 // apart, added to the totals carried from line to line and formed into its
 // row, as the section does; each row against one built from the text
 // operations one by one.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,11 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string_view line : fuzzing::split_input(input, "\n", 16)) {
     std::string row;
     const std::optional<std::string> expected = model_row(line);
+    // The common line's row at once, on a copy of the totals: what it
+    // takes, the steps must take alike.
+    mail_run_totals simple_totals = totals;
+    std::array<char, simple_mail_run_row_room> simple_row{};
+    const std::size_t simple_length = simple_mail_run_row(line, simple_totals, simple_row);
+    if (simple_length == 0 && simple_totals != totals)
+      fuzzing::property_failed("a line left to the steps changed the totals");
     try {
       const mail_run_line fields = parse_mail_run_line(line);
       add_to_totals(totals, fields);
       row = mail_run_row(fields);
     } catch (const dos_error& error) {
+      if (simple_length != 0) fuzzing::property_failed("a line taken at once raised an error in the steps");
       const int number = error.number();
       if (number != illegal_function_call && number != overflow && number != type_mismatch)
         fuzzing::property_failed("a mail-run row raised an error other than 5, 6 or 13");
@@ -62,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!expected) fuzzing::property_failed("a line whose fields do not form gave a row");
     if (row != *expected) fuzzing::property_failed("a mail-run row differs from the one of the text operations");
+    if (simple_length != 0 && (std::string_view(simple_row.data(), simple_length) != row || simple_totals != totals))
+      fuzzing::property_failed("a line taken at once gave another row or other totals than the steps");
     if (row.rfind("@X0E    ", 0) != 0 || row.size() < 12 || row.compare(row.size() - 4, 4, "@X07") != 0)
       fuzzing::property_failed("a mail-run row is not framed by @X0E and four blanks ... @X07");
     if (totals.lowest_rate && totals.highest_rate && *totals.lowest_rate > *totals.highest_rate)

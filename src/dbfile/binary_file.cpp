@@ -6,7 +6,9 @@
 #include <limits>
 
 #include "dbfile/read_window.h"
+#include "errors/dos_error.h"
 #include "files/dos_path.h"
+#include "os/exclusive_lock.h"
 #include "os/file_identity.h"
 #include "os/system_calls.h"
 
@@ -30,7 +32,7 @@ void bin_open(std::string_view name, std::int16_t& handle) {
 void bin_open(std::string_view name, std::int16_t& handle, std::string& failure) {
   handle = -1;
   // The operating system's reason for the call that just failed.
-  const auto system_reason = [&failure] { failure = std::strerror(errno); };
+  const auto system_reason = [&failure] { failure = system_error_text(errno); };
   if (name.empty()) {
     failure = "its name is empty";
     return;
@@ -47,8 +49,10 @@ void bin_open(std::string_view name, std::int16_t& handle, std::string& failure)
 
   // Read-only: the database is only read, and a file the program may not
   // write must still be listed. Non-blocking, so that a FIFO cannot hang the
-  // open; the flag is cleared again below.
-  const int opened = system_calls::open_file(path.c_str(), system_calls::open_intent::reading_without_waiting);
+  // open; the flag is cleared again below. A gateway that holds it without
+  // sharing is waited for as a run is.
+  const int opened =
+      open_shared_with_others(path.c_str(), system_calls::open_intent::reading_without_waiting, run_lock_wait);
   if (opened < 0) return system_reason();
 
   const std::optional<file_facts> facts = facts_of_descriptor(opened);
@@ -87,7 +91,7 @@ std::int32_t bin_length(std::int16_t handle) {
 
 std::int32_t bin_length(std::int16_t handle, std::string& failure) {
   const auto system_failure = [&failure] {
-    failure = std::strerror(errno);
+    failure = system_error_text(errno);
     return -1;
   };
   std::int64_t position = system_calls::seek_file(handle, 0, SEEK_CUR);

@@ -96,26 +96,31 @@ int main(int argument_count, char** arguments) {
                                                  place_standard_error(screen_terminal.live, context.display));
                                            },
                                            [&] { renderer.suspend(); }, [&] { renderer.resume(); }});
-  // A wait for another run is told at once, and only then: below the screen
-  // on its terminal (held still meanwhile, and drawn anew when the wait
-  // ends, as after SIGCONT), as a line elsewhere.
+  // A wait for another run (or for a program that holds a file without
+  // sharing it) is told at once, and only then: below the screen on its
+  // terminal (held still meanwhile, and drawn anew when the wait ends, as
+  // after SIGCONT), as a line elsewhere.
   bool wait_shown_below_the_screen = false;
-  context.files.tell_lock_waits({[&](const file_role& role, const std::string& name, std::optional<long> holder) {
-                                   standard_error_lines line;
-                                   line.add_diagnostic(waiting_for_another_run(role, name, holder));
-                                   const standard_error_placement placement =
-                                       place_standard_error(screen_terminal.live, context.display);
-                                   if (placement.where == standard_error_placement::kind::below_the_screen) {
-                                     renderer.suspend();
-                                     wait_shown_below_the_screen = true;
-                                   }
-                                   write_standard_error(line, placement);
-                                 },
-                                 [&] {
-                                   if (!wait_shown_below_the_screen) return;
-                                   wait_shown_below_the_screen = false;
-                                   renderer.resume();
-                                 }});
+  const auto tell_wait = [&](const std::string& text) {
+    standard_error_lines line;
+    line.add_diagnostic(text);
+    const standard_error_placement placement = place_standard_error(screen_terminal.live, context.display);
+    if (placement.where == standard_error_placement::kind::below_the_screen) {
+      renderer.suspend();
+      wait_shown_below_the_screen = true;
+    }
+    write_standard_error(line, placement);
+  };
+  context.files.tell_lock_waits(
+      {[&](const file_role& role, const std::string& name, std::optional<long> holder) {
+         tell_wait(waiting_for_another_run(role, name, holder));
+       },
+       [&] {
+         if (!wait_shown_below_the_screen) return;
+         wait_shown_below_the_screen = false;
+         renderer.resume();
+       },
+       [&](const file_role& role, const std::string& name) { tell_wait(waiting_for_sharing(role, name)); }});
   // A stalled FIFO or device: said at once, unless standard error is the
   // terminal drawn on live (then with the other lines, at the end).
   context.files.on_slow_input([&](const error_context& file) {

@@ -48,20 +48,38 @@ std::string waiting_for_input(const error_context& file) {
          " seconds; other runs on this configuration and its report wait too";
 }
 
+namespace {
+
+// The file a wait is for, as the wait's line names it.
+std::string waited_for_file(const file_role& role, const std::string& name_as_written) {
+  // A file held by its name is the report.
+  if (role.role.empty() || role.configuration_line == report_file_role.configuration_line) {
+    return "report " + quoted_name(name_as_written);
+  }
+  // The configuration file is named as typed.
+  if (role.configuration_line == 0 && !role.name_as_written.empty()) {
+    return role.role + " " + quoted_name(role.name_as_written);
+  }
+  return role.role + " " + quoted_name(name_as_written);
+}
+
+std::string giving_up_after_the_wait() {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(run_lock_wait).count();
+  return "; giving up after " + std::to_string(seconds) + " seconds";
+}
+
+}  // namespace
+
 std::string waiting_for_another_run(const file_role& role, const std::string& name_as_written,
                                     std::optional<long> holder) {
-  // A file held by its name is the report.
-  std::string file = "report " + quoted_name(name_as_written);
-  if (!role.role.empty() && role.configuration_line == 0) {
-    file = "configuration file " + quoted_name(role.name_as_written);
-  } else if (role.configuration_line == post_log_role.configuration_line) {
-    file = "post log " + quoted_name(name_as_written);
-  }
   std::string text = "waiting for another run";
   if (holder) text += " (process " + std::to_string(*holder) + ")";
-  text += " to finish with " + file;
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(run_lock_wait).count();
-  return text + "; giving up after " + std::to_string(seconds) + " seconds";
+  return text + " to finish with " + waited_for_file(role, name_as_written) + giving_up_after_the_wait();
+}
+
+std::string waiting_for_sharing(const file_role& role, const std::string& name_as_written) {
+  return "waiting for another program to close " + waited_for_file(role, name_as_written) +
+         ", which it holds open without sharing" + giving_up_after_the_wait();
 }
 
 void tell_notices(run_context& run) {

@@ -57,6 +57,12 @@ std::string waiting_for_input(const error_context& file);
 std::string waiting_for_another_run(const file_role& role, const std::string& name_as_written,
                                     std::optional<long> holder);
 
+// What a run says at once when another program holds the file open without
+// sharing it (Windows), so that it cannot be opened:
+//   waiting for another program to close report "Tervalis.PCB", which it
+//   holds open without sharing; giving up after 60 seconds
+std::string waiting_for_sharing(const file_role& role, const std::string& name_as_written);
+
 }  // namespace tervalis
 
 #endif

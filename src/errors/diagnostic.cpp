@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "errors/dos_error.h"
 #include "errors/printable_text.h"
@@ -65,7 +64,7 @@ std::string describe_file(const error_context& context, std::string_view current
 
 std::string describe_failure(int error_number, const error_context& context, std::string_view current_directory) {
   std::string reason = context.broken_rule;
-  if (reason.empty() && context.system_error != 0) reason = std::strerror(context.system_error);
+  if (reason.empty() && context.system_error != 0) reason = system_error_text(context.system_error);
   if (reason.empty()) reason = standard_error_text(error_number);
   std::string text = describe_file(context, current_directory);
   if (!text.empty()) text += ": ";

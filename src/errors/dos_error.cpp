@@ -1,6 +1,7 @@
 #include "errors/dos_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace tervalis {
 
@@ -76,6 +77,25 @@ void raise_system_error(int number, int error_code) {
   throw dos_error(number, std::move(context));
 }
 
+std::string system_error_text(int error_code) {
+  switch (error_code) {
+    case out_of_paper_errno:
+      return "the printer is out of paper";
+    case write_fault_errno:
+      return "the device failed to write";
+    case held_without_sharing_errno:
+      return "another program holds it open without sharing it";
+    case mapped_elsewhere_errno:
+      return "another program has it mapped into its memory, so it cannot be cut";
+    default:
+      break;
+  }
+  // Where the system has no errno for them, the values are this program's.
+  if (error_code == drive_not_ready_errno && drive_not_ready_errno > 4000) return "the drive is not ready";
+  if (error_code == unknown_media_errno && unknown_media_errno > 4000) return "the disk's format is not known";
+  return std::strerror(error_code);
+}
+
 int errno_for_windows_error(unsigned long code) {
   switch (code) {
     case 2:   // ERROR_FILE_NOT_FOUND
@@ -113,9 +133,12 @@ int errno_for_windows_error(unsigned long code) {
     case 29:  // ERROR_WRITE_FAULT
       return write_fault_errno;
     case 32:  // ERROR_SHARING_VIOLATION
+      return held_without_sharing_errno;
     case 33:  // ERROR_LOCK_VIOLATION
     case 36:  // ERROR_SHARING_BUFFER_EXCEEDED
       return EBUSY;
+    case 1224:  // ERROR_USER_MAPPED_FILE
+      return mapped_elsewhere_errno;
     case 39:   // ERROR_HANDLE_DISK_FULL
     case 112:  // ERROR_DISK_FULL
       return ENOSPC;
@@ -158,6 +181,8 @@ int dos_error_for_errno(int error_code, bool opening_for_reading) {
     case ETXTBSY:
     case EBUSY:
     case EAGAIN:
+    case held_without_sharing_errno:
+    case mapped_elsewhere_errno:
       // Write-protected, or held by another program.
       return permission_denied;
     case ENOSPC:

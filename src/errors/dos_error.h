@@ -109,11 +109,24 @@ inline constexpr int unknown_media_errno = 4002;
 #endif
 inline constexpr int out_of_paper_errno = 4003;
 inline constexpr int write_fault_errno = 4004;
+// Another program holds the file open and shares it with no one (Windows'
+// sharing violation): 70, as DOS answers, once the wait for it is over.
+inline constexpr int held_without_sharing_errno = 4005;
+// Another program has the part of the file that a cut would drop mapped
+// into its memory (Windows): 70.
+inline constexpr int mapped_elsewhere_errno = 4006;
+
+// What an errno value means, in words: the system's own text
+// (std::strerror), or this program's for the values above that are its
+// own.
+std::string system_error_text(int error_code);
 
 // The errno value for a Windows error code (GetLastError), so that the
 // layers above the system calls see the same failures on every system: a
-// file not found is ENOENT, a missing folder ENOTDIR (76), a sharing or
-// lock violation EBUSY (70), a drive not ready drive_not_ready_errno (71).
+// file not found is ENOENT, a missing folder ENOTDIR (76), a sharing
+// violation held_without_sharing_errno, a file mapped elsewhere
+// mapped_elsewhere_errno and a lock violation EBUSY (70), a drive not ready
+// drive_not_ready_errno (71).
 int errno_for_windows_error(unsigned long code);
 
 // Throws the dos_error for an errno from reading, writing, seeking or

@@ -51,9 +51,19 @@ bool channel_number_valid(int number) { return number >= first_channel && number
 constexpr std::chrono::milliseconds fifo_reader_pause(10);
 constexpr int fifo_reader_tries = 200;
 
+// 70 for a file another program still held open without sharing it after
+// `most`.
+[[noreturn]] void raise_held_without_sharing(std::chrono::milliseconds most) {
+  error_context context;
+  context.system_error = held_without_sharing_errno;
+  context.broken_rule = "another program still held it open without sharing it after " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(most).count()) + " seconds";
+  throw dos_error(permission_denied, std::move(context));
+}
+
 }  // namespace
 
-channel_table::channel_table(const steady_time& time) : locks_(time) {}
+channel_table::channel_table(const steady_time& time) : time_(time), locks_(time) {}
 
 channel_table::~channel_table() {
   for (int number = first_channel; number <= last_channel; ++number) {
@@ -67,7 +77,7 @@ channel_table::~channel_table() {
 
 void channel_table::open(std::string_view path, int number, open_mode mode, file_role role) {
   std::string posix_path;
-  adding_context([&] { open_resolved(path, posix_path, number, mode); },
+  adding_context([&] { open_resolved(path, posix_path, number, mode, role); },
                  [&](dos_error& failure) {
                    error_context& context = failure.context();
                    context.name_as_written = std::string(path);
@@ -81,7 +91,8 @@ void channel_table::open(std::string_view path, int number, open_mode mode, file
   opened.role = std::move(role);
 }
 
-void channel_table::open_resolved(std::string_view path, std::string& posix_path, int number, open_mode mode) {
+void channel_table::open_resolved(std::string_view path, std::string& posix_path, int number, open_mode mode,
+                                  const file_role& role) {
   if (!channel_number_valid(number)) {
     raise_error(bad_file_name_or_number, "there is no channel " + std::to_string(number));
   }
@@ -104,7 +115,8 @@ void channel_table::open_resolved(std::string_view path, std::string& posix_path
       intent = system_calls::open_intent::appending;
       break;
   }
-  int descriptor = system_calls::open_file(posix_path.c_str(), intent);
+  int descriptor = open_shared_with_others(posix_path.c_str(), intent, run_lock_wait, time_, wait_notice(role, path));
+  if (descriptor < 0 && errno == held_without_sharing_errno) raise_held_without_sharing(run_lock_wait);
   // A FIFO without a reader: a reader that opens it anew after each writer
   // is given a moment. Counted in tries, not read off a clock, so that a
   // stopped clock cannot make it wait for ever.
@@ -263,6 +275,16 @@ void channel_table::read_line_into(int number, std::string& line) {
   });
 }
 
+bool channel_table::read_common_line(int number, std::string_view& line) {
+  if (!is_open(number)) return false;
+  channel& file = *channels_[number];
+  // A line taken so ended with a CR: nothing is left to notice about the
+  // file's line ends.
+  if (!take_ready_common_line(file, line)) return false;
+  ++file.lines_read;
+  return true;
+}
+
 void channel_table::skip_line(int number) {
   reading(number, [](channel& file) {
     skip_one_line(file);
@@ -328,7 +350,21 @@ void channel_table::put(int number, channel& file, std::string_view bytes) {
   }
 }
 
-void channel_table::write_line(int number, std::string_view text) { write_line(number, std::span(&text, 1)); }
+void channel_table::write_line(int number, std::string_view text) {
+  // The common case of the form below, without its loops: one text that
+  // does not fill the buffer goes in at once.
+  channel& file = open_channel(channels_, number);
+  if (file.mode != open_mode::reading && text.size() + 2 < file.output.size() - file.output_fill) {
+    char* at = file.output.data() + file.output_fill;
+    // An empty view may hold no address, which memcpy must not get.
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\r';
+    at[text.size() + 1] = '\n';
+    file.output_fill += text.size() + 2;
+    return;
+  }
+  write_line(number, std::span(&text, 1));
+}
 
 void channel_table::write_line(int number, std::span<const std::string_view> pieces) {
   channel& file = open_channel(channels_, number);
@@ -354,6 +390,11 @@ lock_wait_notice channel_table::wait_notice(const file_role& role, std::string_v
   if (lock_wait_notices_.waiting) {
     notice.waiting = [this, role, name = std::string(name_as_written)](std::optional<long> holder) {
       lock_wait_notices_.waiting(role, name, holder);
+    };
+  }
+  if (lock_wait_notices_.waiting_for_sharing) {
+    notice.waiting_for_sharing = [this, role, name = std::string(name_as_written)] {
+      lock_wait_notices_.waiting_for_sharing(role, name);
     };
   }
   notice.waited = lock_wait_notices_.waited;
@@ -391,8 +432,15 @@ void channel_table::hold_existing_file_for_the_run(std::string_view path, std::c
   std::string posix_path;
   if (!try_resolve_dos_path(path, posix_path)) return;
   // A FIFO opened so does not wait for a writer.
-  const int descriptor =
-      system_calls::open_file(posix_path.c_str(), system_calls::open_intent::reading_without_waiting);
+  const int descriptor = open_shared_with_others(posix_path.c_str(), system_calls::open_intent::reading_without_waiting,
+                                                 most, time_, wait_notice({}, path));
+  if (descriptor < 0 && errno == held_without_sharing_errno) {
+    adding_context([&] { raise_held_without_sharing(most); },
+                   [&](dos_error& failure) {
+                     failure.context().name_as_written = std::string(path);
+                     failure.context().resolved_path = posix_path;
+                   });
+  }
   if (descriptor < 0) return;
   adding_context(
       [&] {

@@ -60,7 +60,10 @@ class channel_table {
   // creates a missing file. Appending creates a missing file and writes from
   // the first byte 26 among the file's last 128 bytes, or else at the end
   // as it is at each write (what others append meanwhile is kept). Writing
-  // or appending to a terminal: 75. Every failure and notice on the channel
+  // or appending to a terminal: 75. A file another program holds open
+  // without sharing it (Windows) is waited for as another run's lock is, at
+  // most run_lock_wait, told to the notice given by tell_lock_waits: 70
+  // when it is still held then. Every failure and notice on the channel
   // names the file by `role` (so does a failing open).
   void open(std::string_view path, int channel, open_mode mode, file_role role = {});
 
@@ -81,6 +84,15 @@ class channel_table {
   // As read_line, into `line` (replacing what it held; left as it was when
   // the reading fails): a caller reading many lines keeps one buffer.
   void read_line_into(int channel, std::string& line);
+
+  // The next line when it is a common one (plain bytes, then CR LF, no
+  // longer than the longest text, among the bytes read ahead already):
+  // takes it as read_line would, points `line` at its bytes (good until the
+  // channel is read again) and gives true. Otherwise takes nothing, reads
+  // nothing from the file, raises nothing and gives false (also at the end
+  // and on a channel not open for reading): at_end and read_line then do
+  // what they would have done. Long logs read this way copy no line.
+  bool read_common_line(int channel, std::string_view& line);
 
   // Reads the next line as read_line does, with the same errors, and throws
   // it away: counting and skipping lines need not keep them.
@@ -144,8 +156,8 @@ class channel_table {
   // it is opened for reading only, without waiting for a FIFO's writer and
   // without creating anything. A name that cannot be resolved or a file that
   // cannot be opened is left alone: its opening raises at its own step. 70
-  // (naming the file and the path) when another run still holds it after
-  // `most`.
+  // (naming the file and the path) when another run still holds it, or
+  // another program holds it open without sharing it, after `most`.
   void hold_existing_file_for_the_run(std::string_view path, std::chrono::milliseconds most);
 
   // `notice` is called, with the file's name, path and channel, when a FIFO
@@ -156,10 +168,13 @@ class channel_table {
   // What a wait of hold_for_the_run (and of the holds above) is told to:
   // `waiting` gets the role the channel was opened in (none for a file held
   // by its name), the name it was opened or held with and the holding
-  // process when known; `waited` the end of the wait.
+  // process when known; `waited` the end of the wait. A wait of open (or of
+  // the holds) for a program that holds the file without sharing it is told
+  // to `waiting_for_sharing`, with the role and the name, then to `waited`.
   struct lock_wait_notices {
     std::function<void(const file_role& role, const std::string& name_as_written, std::optional<long> holder)> waiting;
     std::function<void()> waited;
+    std::function<void(const file_role& role, const std::string& name_as_written)> waiting_for_sharing;
   };
   void tell_lock_waits(lock_wait_notices notices) { lock_wait_notices_ = std::move(notices); }
 
@@ -186,7 +201,8 @@ class channel_table {
   void report_notices_to(std::function<void(const notice&)> reporter);
 
  private:
-  void open_resolved(std::string_view path, std::string& posix_path, int channel, open_mode mode);
+  void open_resolved(std::string_view path, std::string& posix_path, int channel, open_mode mode,
+                     const file_role& role);
   template <typename operation>
   auto reading(int channel, operation read) -> decltype(read(std::declval<struct channel&>()));
   void notice_line_ends(int channel, struct channel& file) noexcept;
@@ -195,6 +211,7 @@ class channel_table {
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::function<void(const notice&)> reporter_;
   lock_wait_notice wait_notice(const file_role& role, std::string_view name_as_written) const;
+  const steady_time& time_;
   held_locks locks_;
   std::function<void(const error_context& file)> slow_input_notice_;
 

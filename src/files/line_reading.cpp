@@ -84,12 +84,10 @@ void collect_line(channel& file, line_sink& line) {
   }
 }
 
-// The channel's next line when it is the common one: plain bytes, then CR
-// LF, all among the stored bytes. Takes it and gives its bytes, or takes
-// nothing and gives false. Raises 62 at the end; store[next] is there after.
-bool take_common_line(channel& file, std::string_view& line) {
-  if (file.mode != open_mode::reading) raise_error(input_past_end_of_file);
-  if (!next_byte_ready(file) || file.store[file.next] == end_of_file_mark) raise_error(input_past_end_of_file);
+// The line at store[next] (which is there and is not 26) when it is the
+// common one: plain bytes, then CR LF, all among the stored bytes. Takes it
+// and gives its bytes, or takes nothing and gives false.
+bool take_stored_common_line(channel& file, std::string_view& line) {
   const char* begin = file.store.get() + file.next;
   const char* end = file.store.get() + file.stored_end;
   const char* stop = find_special_byte(begin, end);
@@ -100,6 +98,14 @@ bool take_common_line(channel& file, std::string_view& line) {
   file.carriage_return_ended_a_line = true;
   line = std::string_view(begin, count);
   return true;
+}
+
+// As take_stored_common_line; raises 62 at the end, and store[next] is
+// there after.
+bool take_common_line(channel& file, std::string_view& line) {
+  if (file.mode != open_mode::reading) raise_error(input_past_end_of_file);
+  if (!next_byte_ready(file) || file.store[file.next] == end_of_file_mark) raise_error(input_past_end_of_file);
+  return take_stored_common_line(file, line);
 }
 
 // Takes whole common lines from the stored bytes, at most `most`, and gives
@@ -114,7 +120,7 @@ std::int64_t take_common_lines(channel& file, std::int64_t most) {
   std::size_t line_start = file.next;
   std::int64_t taken = 0;
   bool stopped = false;
-  const bool wide = line_scan_uses_avx2();
+  const bool wide = line_scan_uses_wide();
   for (std::size_t block = line_start - line_start % block_size;
        !stopped && taken < most && block + block_size <= stored_end; block += block_size) {
     if (wide) {
@@ -195,6 +201,14 @@ std::int64_t skip_and_mark_lines(channel& file, std::int64_t most, line_marks* m
     file.lines_read += taken;
   }
   return skipped;
+}
+
+bool take_ready_common_line(channel& file, std::string_view& line) {
+  // Whatever the general reading would first fetch, raise or look at
+  // byte by byte is left to it.
+  if (file.mode != open_mode::reading || file.next >= file.stored_end || file.store[file.next] == end_of_file_mark)
+    return false;
+  return take_stored_common_line(file, line);
 }
 
 void read_one_line(channel& file, std::string& line) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "files/channel.h"
 #include "files/line_marks.h"
@@ -21,6 +22,14 @@ namespace tervalis {
 
 // The next line into `line` (left as it was when the reading fails).
 void read_one_line(channel& file, std::string& line);
+
+// The next line when it is a common one (plain bytes, then CR LF, among the
+// bytes fetched already): takes it as read_one_line would and gives a view
+// of its bytes in the store (good until the next fetch), and true.
+// Otherwise takes nothing and gives false, also at the end and on a
+// channel not open for reading; it never fetches and never raises, so that
+// read_one_line then does exactly what it would have done.
+bool take_ready_common_line(channel& file, std::string_view& line);
 
 // Takes the next line as read_one_line does, keeping none of it.
 void skip_one_line(channel& file);

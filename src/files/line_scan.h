@@ -56,7 +56,7 @@ inline unsigned control_bits(const char* bytes, unsigned& carriage_returns, unsi
 
 // The first byte in [begin, end) that line reading must look at, or end.
 inline const char* find_special_byte(const char* begin, const char* end) {
-  if (line_scan_uses_avx2()) return find_special_byte_avx2(begin, end);
+  if (line_scan_uses_wide()) return find_special_byte_avx2(begin, end);
   const char* position = begin;
   unsigned carriage_returns;
   unsigned line_feeds;
@@ -78,7 +78,7 @@ inline constexpr std::size_t block_size = 64;
 using block_bits = line_scan_bits;
 
 inline block_bits bits_of_block(const char* bytes) {
-  if (line_scan_uses_avx2()) return line_scan_bits_avx2(bytes);
+  if (line_scan_uses_wide()) return line_scan_bits_avx2(bytes);
   block_bits bits;
   for (unsigned part = 0; part < block_size / 16; ++part) {
     unsigned carriage_returns;

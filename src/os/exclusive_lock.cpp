@@ -10,6 +10,33 @@
 
 namespace tervalis {
 
+namespace {
+
+// Short pauses first: the other run is often about to end.
+constexpr std::chrono::milliseconds first_pause(2);
+std::chrono::milliseconds next_pause(std::chrono::milliseconds pause) {
+  return std::min(pause * 2, std::chrono::milliseconds(50));
+}
+
+}  // namespace
+
+int open_shared_with_others(const char* path, system_calls::open_intent intent, std::chrono::milliseconds most,
+                            const steady_time& time, const lock_wait_notice& notice) {
+  int descriptor = system_calls::open_file(path, intent);
+  if (descriptor >= 0 || errno != held_without_sharing_errno) return descriptor;
+  if (notice.waiting_for_sharing && most.count() > 0) notice.waiting_for_sharing();
+  const auto deadline = time.now() + most;
+  for (std::chrono::milliseconds pause = first_pause; time.now() < deadline; pause = next_pause(pause)) {
+    time.sleep_for(pause, {});
+    descriptor = system_calls::open_file(path, intent);
+    if (descriptor >= 0 || errno != held_without_sharing_errno) break;
+  }
+  const int error = errno;
+  if (notice.waited && most.count() > 0) notice.waited();
+  errno = error;
+  return descriptor;
+}
+
 held_locks::held_locks(const steady_time& time) : time_(time) {}
 
 held_locks::~held_locks() {
@@ -25,8 +52,7 @@ lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std
   // Without a second descriptor there is no lock to keep; the run goes on.
   if (kept < 0) return lock_outcome::not_taken;
   const auto deadline = time_.now() + most;
-  // Short pauses first: the other run is often about to end.
-  std::chrono::milliseconds pause(2);
+  std::chrono::milliseconds pause = first_pause;
   bool told = false;
   // The wait's end is told however the wait ends.
   const auto tell_the_end = [&] {
@@ -54,7 +80,7 @@ lock_outcome held_locks::lock(int descriptor, const file_identity& identity, std
       return lock_outcome::not_taken;
     }
     time_.sleep_for(pause, {});
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    pause = next_pause(pause);
   }
 }
 

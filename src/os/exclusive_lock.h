@@ -10,7 +10,11 @@
 // when it exists, then the post log for its line count and append only.
 // Every input is looked at after the locks are held.
 //
-// The wait runs on a steady_time (steady_time.h), so a test waits out the
+// On Windows another program may also hold a file open without sharing it,
+// so that no one else can open it: such an open is waited for within the
+// same limit (open_shared_with_others).
+//
+// The waits run on a steady_time (steady_time.h), so a test waits out the
 // limit in no time.
 #ifndef TERVALIS_OS_EXCLUSIVE_LOCK_H
 #define TERVALIS_OS_EXCLUSIVE_LOCK_H
@@ -22,6 +26,7 @@
 
 #include "os/file_identity.h"
 #include "os/steady_time.h"
+#include "os/system_calls.h"
 
 namespace tervalis {
 
@@ -30,11 +35,22 @@ inline constexpr std::chrono::milliseconds run_lock_wait = std::chrono::seconds(
 
 // What a wait for another run's lock is told to: `waiting` at once when the
 // file is found held (with the holding process when the system names it),
-// `waited` when the wait ends, either way. Either may be empty.
+// or `waiting_for_sharing` when another program holds it open without
+// sharing it; `waited` when the wait ends, either way. Any may be empty.
 struct lock_wait_notice {
   std::function<void(std::optional<long> holder)> waiting;
   std::function<void()> waited;
+  std::function<void()> waiting_for_sharing;
 };
+
+// Opens `path` as system_calls::open_file does. While another program holds
+// the file open without sharing it (errno held_without_sharing_errno,
+// errors/dos_error.h: Windows alone has such opens) it tries again, for at
+// most `most` on `time`, telling `notice`. The descriptor, or -1 with errno
+// as the last try failed: held_without_sharing_errno when the file was
+// still held after `most`.
+int open_shared_with_others(const char* path, system_calls::open_intent intent, std::chrono::milliseconds most,
+                            const steady_time& time = system_steady_time(), const lock_wait_notice& notice = {});
 
 // What taking a lock came to.
 enum class lock_outcome {

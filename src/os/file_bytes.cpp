@@ -13,11 +13,20 @@
 #include <utility>
 
 #include "os/console.h"
+#include "os/exclusive_lock.h"
 #include "os/system_calls.h"
 
 namespace tervalis {
 
 namespace {
+
+// Opened for reading; a program that holds the file without sharing it
+// (Windows) is waited for as long as a run would wait, on the wait's clock.
+int open_for_reading(const std::string& name, const read_lock_wait& wait) {
+  const steady_time time{
+      wait.now, [&wait](std::chrono::steady_clock::duration pause, const std::stop_token&) { wait.sleep_for(pause); }};
+  return open_shared_with_others(name.c_str(), system_calls::open_intent::reading, run_lock_wait, time);
+}
 
 // A shared lock on `descriptor`, waited for as `wait` says; false (errno
 // EWOULDBLOCK) when another open still holds the file after wait.most.
@@ -43,7 +52,7 @@ bool wait_for_shared_lock(int descriptor, const read_lock_wait& wait) {
 
 bool read_whole_file(const std::string& name, std::string& bytes, const read_lock_wait& wait) {
   const bool standard_input = name == "-";
-  const int descriptor = standard_input ? 0 : system_calls::open_file(name.c_str(), system_calls::open_intent::reading);
+  const int descriptor = standard_input ? 0 : open_for_reading(name, wait);
   if (descriptor < 0) return false;
   char buffer[65536];
   bool complete = false;
@@ -68,7 +77,7 @@ bool read_whole_file(const std::string& name, std::string& bytes, const read_loc
 
 bool open_in_pieces(const std::string& name, file_in_pieces& file, const read_lock_wait& wait) {
   file = file_in_pieces{};
-  file.descriptor = system_calls::open_file(name.c_str(), system_calls::open_intent::reading);
+  file.descriptor = open_for_reading(name, wait);
   if (file.descriptor < 0) return false;
   if (!wait_for_shared_lock(file.descriptor, wait)) {
     close_in_pieces(file);
@@ -79,6 +88,7 @@ bool open_in_pieces(const std::string& name, file_in_pieces& file, const read_lo
   if (system_calls::descriptor_status(file.descriptor, status) == 0 && status.is_regular_file) {
     file.seekable = true;
     file.size = status.size;
+    file.identity = status.identity;
   }
   return true;
 }
@@ -205,6 +215,8 @@ bool replacing_file::flush() {
 
 bool replacing_file::write(std::string_view bytes) {
   if (failure_ != 0 || descriptor_ < 0) return refused();
+  // A piece as large as the buffer needs no copy into it.
+  if (buffer_.empty() && bytes.size() >= replacing_buffer_size) return write_whole(descriptor_, bytes) || failed();
   buffer_.append(bytes);
   return buffer_.size() < replacing_buffer_size || flush();
 }
@@ -249,24 +261,6 @@ std::string linked_name(const std::string& link, const std::string& destination)
   return slash == std::string::npos ? destination : link.substr(0, slash + 1) + destination;
 }
 
-bool write_in_place(const output_target& target, std::string_view bytes) {
-  const bool regular = target.what == output_target::kind::linked_regular;
-  const int descriptor = system_calls::open_file(target.path.c_str(), system_calls::open_intent::writing_in_place);
-  if (descriptor < 0) return false;
-  // Cut after writing, not before, so that a failing write leaves no
-  // empty file where it can.
-  bool done = write_whole(descriptor, bytes) &&
-              (!regular || (system_calls::truncate_file(descriptor, static_cast<std::int64_t>(bytes.size())) == 0 &&
-                            system_calls::sync_file(descriptor) == 0));
-  int failure = errno;
-  if (system_calls::close_file(descriptor) != 0 && done) {
-    done = false;
-    failure = errno;
-  }
-  errno = failure;
-  return done;
-}
-
 }  // namespace
 
 bool find_output_target(const std::string& path, output_target& target) {
@@ -275,11 +269,11 @@ bool find_output_target(const std::string& path, output_target& target) {
     file_facts status;
     if (system_calls::link_status(name.c_str(), status) != 0) {
       if (errno != ENOENT) return false;
-      target = output_target{name, output_target::kind::absent};
+      target = output_target{name, output_target::kind::absent, {}};
       return true;
     }
     if (!status.is_symbolic_link) {
-      target = output_target{name, kind_of(status)};
+      target = output_target{name, kind_of(status), status.identity};
       return true;
     }
     if (links == most_links_followed) {
@@ -293,18 +287,71 @@ bool find_output_target(const std::string& path, output_target& target) {
 }
 
 bool write_output_target(const output_target& target, std::string_view bytes) {
+  output_target_writer writer(target);
+  return writer.write(bytes) && writer.finish();
+}
+
+output_target_writer::output_target_writer(output_target target) : target_(std::move(target)) {}
+
+output_target_writer::~output_target_writer() {
+  if (descriptor_ >= 0) system_calls::close_file(descriptor_);
+}
+
+bool output_target_writer::failed() {
+  failure_ = errno == 0 ? EIO : errno;
+  if (descriptor_ >= 0) system_calls::close_file(descriptor_);
+  descriptor_ = -1;
+  errno = failure_;
+  return false;
+}
+
+bool output_target_writer::start() {
   using kind = output_target::kind;
-  switch (target.what) {
+  started_ = true;
+  switch (target_.what) {
     case kind::absent:
     case kind::regular:
-      return replace_file(target.path, bytes);
+      replacing_.emplace(target_.path);
+      return replacing_->open();
     case kind::linked_regular:
     case kind::stream:
-      return write_in_place(target, bytes);
+      descriptor_ = system_calls::open_file(target_.path.c_str(), system_calls::open_intent::writing_in_place);
+      return descriptor_ >= 0;
     default:
       errno = EINVAL;
       return false;
   }
+}
+
+bool output_target_writer::write(std::string_view bytes) {
+  if (failure_ != 0) {
+    errno = failure_;
+    return false;
+  }
+  if (!started_ && !start()) return failed();
+  if (replacing_) return replacing_->write(bytes) || failed();
+  if (!write_whole(descriptor_, bytes)) return failed();
+  written_ += static_cast<std::int64_t>(bytes.size());
+  return true;
+}
+
+bool output_target_writer::finish() {
+  if (failure_ != 0) {
+    errno = failure_;
+    return false;
+  }
+  if (!started_ && !start()) return failed();
+  if (replacing_) return replacing_->commit() || failed();
+  // Cut after writing, not before, so that a failing write leaves no
+  // empty file where it can.
+  if (target_.what == output_target::kind::linked_regular &&
+      (system_calls::truncate_file(descriptor_, written_) != 0 || system_calls::sync_file(descriptor_) != 0)) {
+    return failed();
+  }
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (system_calls::close_file(descriptor) != 0) return failed();
+  return true;
 }
 
 }  // namespace tervalis

@@ -9,10 +9,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "os/file_identity.h"
 
 namespace tervalis {
 
@@ -38,15 +42,19 @@ struct read_lock_wait {
 // locked), appended to `bytes`, under a shared lock when `wait` asks for
 // one; false when it cannot be read, with errno EWOULDBLOCK when another
 // open of it still held it after `wait.most` (nothing is read then). A file
-// system that keeps no locks is read without one.
+// system that keeps no locks is read without one. A program that holds the
+// file open without sharing it (Windows) is waited for as a run waits
+// (run_lock_wait), on `wait`'s clock, whatever `wait.most`: errno
+// held_without_sharing_errno when it still held it then.
 bool read_whole_file(const std::string& name, std::string& bytes, const read_lock_wait& wait = {});
 
 // A file read from its start to its end in pieces, so that the viewer need
 // not hold it whole.
 struct file_in_pieces {
   int descriptor = -1;
-  bool seekable = false;  // a regular file: its end can be read first
-  long long size = 0;     // when seekable
+  bool seekable = false;   // a regular file: its end can be read first
+  long long size = 0;      // when seekable
+  file_identity identity;  // when seekable
 };
 
 // Opens `name` for reading, under a shared lock as read_whole_file takes
@@ -82,6 +90,7 @@ struct output_target {
   };
   std::string path;  // the final name, where the file is written
   kind what = kind::absent;
+  file_identity identity;  // of the file there, when there is one
 };
 
 // Follows `path` to the file it names; false with errno set when a link
@@ -139,6 +148,36 @@ class replacing_file {
   std::string buffer_;
   int failure_ = 0;
   bool committed_ = false;
+};
+
+// write_output_target for an output that comes piece by piece, so that a
+// large one needs no more memory than a piece: the target is opened at the
+// first write() (or at finish() when nothing came) and finish() ends it
+// (a replacement renamed into place, a file written in place cut to the
+// length written and flushed). Each returns false with errno set once
+// a step has failed, and every later step then fails with the same errno.
+// A replacement not finished is removed when the object goes, leaving the
+// old file as it was.
+class output_target_writer {
+ public:
+  explicit output_target_writer(output_target target);
+  ~output_target_writer();
+  output_target_writer(const output_target_writer&) = delete;
+  output_target_writer& operator=(const output_target_writer&) = delete;
+
+  bool write(std::string_view bytes);
+  bool finish();
+
+ private:
+  bool start();
+  bool failed();
+
+  output_target target_;
+  std::optional<replacing_file> replacing_;  // absent or regular
+  int descriptor_ = -1;                      // written in place
+  std::int64_t written_ = 0;
+  int failure_ = 0;
+  bool started_ = false;
 };
 
 }  // namespace tervalis

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "cp437/cp437.h"
 #include "errors/dos_error.h"
-#include "os/exclusive_lock.h"
 #include "os/fault_point.h"
 #include "os/system_calls.h"
 
@@ -153,20 +151,11 @@ int open_file(const char* path, open_intent intent) {
   }
   const std::wstring name = windows_name(path);
   // Others may read, write and delete meanwhile, as on Linux, so that the
-  // board and the gateway keep working; a program that holds the file
-  // without sharing is waited for as another run's lock is.
-  const auto deadline = std::chrono::steady_clock::now() + run_lock_wait;
-  std::chrono::milliseconds pause(2);
-  HANDLE handle;
-  for (;;) {
-    handle = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_SHARING_VIOLATION ||
-        std::chrono::steady_clock::now() >= deadline)
-      break;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
-  }
+  // board and the gateway keep working. A program that holds the file
+  // without sharing it makes this a sharing violation, which the caller
+  // waits out as another run's lock (os/exclusive_lock.h).
+  const HANDLE handle = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // Windows refuses a folder opened as a file as it refuses access.

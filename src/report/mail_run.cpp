@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "errors/dos_error.h"
 #include "report/layout.h"
 #include "report/report_figures.h"
 #include "screen/run_screens.h"
 #include "values/number.h"
+#include "values/plain_digits.h"
 #include "values/text.h"
 
 namespace tervalis {
@@ -50,9 +53,57 @@ std::optional<std::string_view> packet_text(std::string_view line, std::int32_t 
 // A field that could not be formed is what DOS's string functions raise 5
 // for; `why_not` says why.
 template <typename field_text>
-const field_text& formed(const std::optional<field_text>& field, const std::string& why_not) {
-  if (!field) raise_error(illegal_function_call, why_not);
+const field_text& formed(const std::optional<field_text>& field, std::string_view why_not) {
+  if (!field) raise_error(illegal_function_call, std::string(why_not));
   return *field;
+}
+
+bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
+
+// The common packet field: blanks, then plain digits, a blank, and more
+// than blanks after it within the field; the digits are then the count
+// the field is cut to (the trimmed field's part before its first blank).
+// Gives them and their value, or false for a field of any other form.
+bool simple_packet_count(std::string_view field, std::string_view& count, std::int64_t& value) {
+  std::size_t at = 0;
+  while (at < field.size() && field[at] == ' ') ++at;
+  const std::size_t first = at;
+  std::int64_t digits_value = 0;
+  while (at < field.size() && is_digit(field[at])) digits_value = digits_value * 10 + (field[at++] - '0');
+  if (at == first || at == field.size() || field[at] != ' ') return false;
+  count = field.substr(first, at - first);
+  // Looked for from the field's end, where the next count usually stands.
+  for (std::size_t last = field.size() - 1; last > at; --last) {
+    if (field[last] != ' ') {
+      value = digits_value;
+      return true;
+    }
+  }
+  return false;  // trimmed, the field has no blank
+}
+
+bool within_32_bits(std::int64_t value) {
+  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
+template <std::size_t length>
+char* put(char* at, const char (&text)[length]) {
+  std::memcpy(at, text, length - 1);
+  return at + length - 1;
+}
+
+// `length` bytes from `from`: a copy of known size needs no call.
+template <std::size_t length>
+char* put_bytes(char* at, const char* from) {
+  std::memcpy(at, from, length);
+  return at + length;
+}
+
+// The count left-aligned in a field of 12.
+char* put_in_twelve(char* at, std::string_view count) {
+  std::memset(at, ' ', 12);
+  for (std::size_t index = 0; index < count.size(); ++index) at[index] = count[index];
+  return at + 12;
 }
 
 // Runs `step`; a failure it raises gets `rule` as the rule broken, unless
@@ -161,6 +212,66 @@ void build_mail_run_row(const mail_run_line& fields, std::string& row) {
   copy_pieces(pieces, row.data());
 }
 
+std::size_t simple_mail_run_row(std::string_view line, mail_run_totals& totals,
+                                std::array<char, simple_mail_run_row_room>& row) {
+  // Every field lies whole in the line.
+  if (line.size() < 58) return 0;
+  std::string_view sent;
+  std::string_view received;
+  std::int64_t sent_value = 0;
+  std::int64_t received_value = 0;
+  if (!simple_packet_count(line.substr(36, 14), sent, sent_value) ||
+      !simple_packet_count(line.substr(46, 12), received, received_value))
+    return 0;
+
+  // The rate: digits, then a unit of three bytes, no blank anywhere; its
+  // display is the digits, its value that of the plain digits at its front
+  // when nothing after them goes on with the number.
+  std::string_view rate = line.substr(line.size() - 9);
+  while (!rate.empty() && rate.front() == ' ') rate.remove_prefix(1);
+  if (rate.size() < 4) return 0;
+  const std::size_t display_length = rate.size() - 3;
+  std::int64_t display_value = 0;
+  for (std::size_t at = 0; at < display_length; ++at) {
+    if (!is_digit(rate[at])) return 0;
+    display_value = display_value * 10 + (rate[at] - '0');
+  }
+  std::size_t at = display_length;
+  std::int64_t rate_value = display_value;
+  for (; at < rate.size() && is_digit(rate[at]); ++at) rate_value = rate_value * 10 + (rate[at] - '0');
+  for (std::size_t unit = at; unit < rate.size(); ++unit) {
+    if (rate[unit] == ' ') return 0;
+  }
+  if (at < rate.size() && may_continue_plain_digits(rate[at])) return 0;
+
+  // The sums as add_to_totals forms them: whole numbers, exact, and in
+  // range (anything else it raises for).
+  const std::int64_t sent_total = std::int64_t{totals.sent_total} + sent_value;
+  const std::int64_t rate_sum = std::int64_t{totals.rate_sum} + display_value;
+  if (!within_32_bits(sent_total) || !within_32_bits(received_value) || !within_32_bits(rate_sum)) return 0;
+  totals.sent_total = static_cast<std::int32_t>(sent_total);
+  totals.received_total = wrapping_add_32(totals.received_total, static_cast<std::int32_t>(received_value));
+  const auto rate_integer = static_cast<std::int32_t>(rate_value);  // nine digits at most
+  if (!totals.highest_rate || *totals.highest_rate < rate_integer) totals.highest_rate = rate_integer;
+  if (!totals.lowest_rate || *totals.lowest_rate > rate_integer) totals.lowest_rate = rate_integer;
+  totals.rate_sum = static_cast<std::int32_t>(rate_sum);
+
+  char* end = put(row.data(), "@X0E    ");
+  end = put_bytes<9>(end, line.data());
+  end = put(end, "    ");
+  end = put_bytes<5>(end, line.data() + 11);
+  *end++ = '-';
+  end = put_bytes<5>(end, line.data() + 17);
+  end = put(end, "   ");
+  for (std::size_t index = 24; index < 35; ++index) *end++ = upper_case_byte(line[index]);
+  end = put(end, "     ");
+  end = put_in_twelve(end, sent);
+  end = put_in_twelve(end, received);
+  for (std::size_t index = 0; index < display_length; ++index) *end++ = rate[index];
+  end = put(end, "@X07");
+  return static_cast<std::size_t>(end - row.data());
+}
+
 void mail_run_section(machine& dos, int net_channel, int report_channel, std::int32_t lines_to_skip) {
   channel_table& files = dos.files;
   files.write_line(report_channel, "");
@@ -172,20 +283,33 @@ void mail_run_section(machine& dos, int net_channel, int report_channel, std::in
   if (files.skip_lines(net_channel, lines_to_skip) < lines_to_skip) files.skip_line(net_channel);
 
   mail_run_totals totals;
-  // One buffer for the lines and one for the rows, whatever their number.
-  std::string line;
-  std::string row;
-  while (!files.at_end(net_channel)) {
-    files.read_line_into(net_channel, line);
-    const mail_run_line fields = parse_mail_run_line(line);
-    // A failure is in the line just read.
-    adding_context([&] { add_to_totals(totals, fields); },
-                   [&](dos_error& failure) { files.describe(net_channel, failure.context()); });
+  // One buffer for the lines and one for the rows, whatever their number;
+  // the common line is read and its row built in place.
+  std::string held_line;
+  std::string general_row;
+  std::array<char, simple_mail_run_row_room> simple_row;
+  for (;;) {
+    std::string_view line;
+    if (!files.read_common_line(net_channel, line)) {
+      if (files.at_end(net_channel)) break;
+      files.read_line_into(net_channel, held_line);
+      line = held_line;
+    }
+    std::string_view row;
+    if (const std::size_t length = simple_mail_run_row(line, totals, simple_row); length != 0) {
+      row = std::string_view(simple_row.data(), length);
+    } else {
+      const mail_run_line fields = parse_mail_run_line(line);
+      // A failure is in the line just read.
+      adding_context([&] { add_to_totals(totals, fields); },
+                     [&](dos_error& failure) { files.describe(net_channel, failure.context()); });
+      build_mail_run_row(fields, general_row);
+      row = general_row;
+    }
     totals.progress_counter = (totals.progress_counter + 1) % mail_run_progress_dots_per_cycle;
     mail_run_progress(dos.display, totals.progress_counter);
-    build_mail_run_row(fields, row);
     files.write_line(report_channel, row);
-    if (dos.figures) dos.figures->mail_run(fields);
+    if (dos.figures) dos.figures->mail_run(parse_mail_run_line(line));
     totals.row_count = wrapping_add_32(totals.row_count, 1);
   }
   write_summary(dos, report_channel, totals);

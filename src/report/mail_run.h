@@ -55,6 +55,7 @@ struct mail_run_totals {
   std::optional<std::int32_t> highest_rate;
   std::int32_t row_count = 0;
   std::int32_t progress_counter = 0;  // 0-49
+  bool operator==(const mail_run_totals&) const = default;
 };
 
 // Adds the line's packets and rate to the totals. Raises 5, 6 or 13 as the
@@ -67,6 +68,17 @@ void add_to_totals(mail_run_totals& totals, const mail_run_line& fields);
 // row in one buffer.
 std::string mail_run_row(const mail_run_line& fields);
 void build_mail_run_row(const mail_run_line& fields, std::string& row);
+
+// The usual line at once: when its fields are of the common form (a line
+// of 58 bytes or more, the packet counts and the rate plain digits, the
+// rate's display its digits before a three-letter unit, no total leaving
+// its range), adds them to `totals` as add_to_totals does, writes the row
+// mail_run_row would give into `row` and gives its length. Otherwise gives
+// 0 and changes nothing: the line then goes through the steps above, which
+// form its row or raise. Raises nothing.
+inline constexpr std::size_t simple_mail_run_row_room = 96;
+std::size_t simple_mail_run_row(std::string_view line, mail_run_totals& totals,
+                                std::array<char, simple_mail_run_row_room>& row);
 
 // Skips `lines_to_skip` lines of the NET file on `net_channel`, lists the
 // rest on `report_channel` and writes the summary.

@@ -11,28 +11,6 @@ namespace {
 // integer once, to the nearest double.
 constexpr std::size_t most_digits = 18;
 
-// A byte after the digits that the full conversion would read on: ignored
-// bytes (more digits may follow), the point, an exponent letter, and the
-// type marks that check the value.
-bool may_continue_the_number(char byte) {
-  switch (byte) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\r':
-    case '.':
-    case 'E':
-    case 'e':
-    case 'D':
-    case 'd':
-    case '%':
-    case '&':
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
 }  // namespace
@@ -46,7 +24,7 @@ std::optional<double> plain_digits_value(std::string_view text) {
     ++position;
   }
   if (position == 0) return std::nullopt;
-  if (position < text.size() && may_continue_the_number(text[position])) return std::nullopt;
+  if (position < text.size() && may_continue_plain_digits(text[position])) return std::nullopt;
   return static_cast<double>(value);
 }
 

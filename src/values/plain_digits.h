@@ -13,6 +13,28 @@
 
 namespace tervalis {
 
+// A byte after plain digits that the full conversion would read on:
+// ignored bytes (more digits may follow), the point, an exponent letter, and
+// the type marks that check the value.
+inline bool may_continue_plain_digits(char byte) {
+  switch (byte) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '.':
+    case 'E':
+    case 'e':
+    case 'D':
+    case 'd':
+    case '%':
+    case '&':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // `text` starts with a digit, holds at most 18 digits from there, and what
 // follows them cannot continue the number or call for a type check: the
 // end, or any byte other than a blank, tab, LF, CR, point, E, D (either

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/dos_error.h"
 #include "os/console.h"
 #include "os/exclusive_lock.h"
 #include "os/file_bytes.h"
@@ -129,15 +130,66 @@ const char* refusal_reason(tervalis::output_target::kind what) {
   }
 }
 
-// The output written to the file `name` (-o or --png), links followed.
+// The file named by -o or --png, links followed, written as the output
+// comes. Why it cannot be written is told at the end, when the input has
+// been read to its end: a file that cannot be read is told first, as when
+// the output was written only after the whole input was read.
+class output_file {
+ public:
+  // `input`: the file being read in pieces, if any; written in place, it
+  // would be overwritten before it is read, so its output is held whole.
+  output_file(const std::string& name, std::optional<tervalis::file_identity> input) : name_(name), input_(input) {}
+
+  void write(std::string_view bytes) {
+    if (!started_) start();
+    if (!failure_.empty()) return;
+    if (holding_) {
+      held_.append(bytes);
+    } else if (!writer_->write(bytes)) {
+      failure_ = std::strerror(errno);
+    }
+  }
+
+  // The exit status, the failure told.
+  int finish() {
+    if (!started_) start();
+    if (failure_.empty() && !((!holding_ || writer_->write(held_)) && writer_->finish())) {
+      failure_ = std::strerror(errno);
+    }
+    if (!failure_.empty())
+      return complain("cannot write " + tervalis::view::escaped_for_message(name_) + ": " + failure_);
+    return exit_shown;
+  }
+
+ private:
+  void start() {
+    using namespace tervalis;
+    started_ = true;
+    output_target target;
+    if (!find_output_target(name_, target)) {
+      failure_ = std::strerror(errno);
+    } else if (const char* reason = refusal_reason(target.what)) {
+      failure_ = reason;
+    } else {
+      holding_ = target.what == output_target::kind::linked_regular && target.identity == input_;
+      writer_.emplace(target);
+    }
+  }
+
+  std::string name_;
+  std::optional<tervalis::file_identity> input_;
+  std::optional<tervalis::output_target_writer> writer_;
+  bool holding_ = false;
+  std::string held_;     // while holding_
+  std::string failure_;  // why it cannot be written, once known
+  bool started_ = false;
+};
+
+// The output written whole to the file `name` (--png).
 int write_output_file(const std::string& name, const std::string& output) {
-  using namespace tervalis;
-  const std::string shown = view::escaped_for_message(name);
-  output_target target;
-  if (!find_output_target(name, target)) return complain("cannot write " + shown + ": " + std::strerror(errno));
-  if (const char* reason = refusal_reason(target.what)) return complain("cannot write " + shown + ": " + reason);
-  if (!write_output_target(target, output)) return complain("cannot write " + shown + ": " + std::strerror(errno));
-  return exit_shown;
+  output_file file(name, std::nullopt);
+  file.write(output);
+  return file.finish();
 }
 
 // The file could not be read (errno says why).
@@ -146,7 +198,11 @@ int cannot_read(const std::string& shown_name) {
     return complain("cannot read " + shown_name + ": another run still held it after " +
                     std::to_string(seconds_of(tervalis::run_lock_wait)) + " seconds");
   }
-  return complain("cannot read " + shown_name + ": " + std::strerror(errno));
+  if (errno == tervalis::held_without_sharing_errno) {
+    return complain("cannot read " + shown_name + ": another program still held it open without sharing it after " +
+                    std::to_string(seconds_of(tervalis::run_lock_wait)) + " seconds");
+  }
+  return complain("cannot read " + shown_name + ": " + tervalis::system_error_text(errno));
 }
 
 // Enough output to be worth a write.
@@ -156,8 +212,8 @@ constexpr std::size_t output_piece = 65536;
 // terminal's, and --check, whose listing waits for the end): a regular
 // file in pieces, its SAUCE record read first from its end; standard input
 // or another file that cannot seek whole first, as it must be to find the
-// record at its end. With -o the output is held until it is whole, to be
-// replaced into place at once.
+// record at its end. Standard output and -o's file take the output as it
+// comes.
 int streamed_output(const tervalis::view::command_options& options, const std::string& shown_name) {
   using namespace tervalis;
   using namespace tervalis::view;
@@ -227,10 +283,17 @@ int streamed_output(const tervalis::view::command_options& options, const std::s
   }
 
   output_stream stream(options, record, read_system_clock(), additions, terminal_form_for(options));
-  const bool to_file = !options.output_file.empty();
+  std::optional<output_file> to_file;
+  if (!options.output_file.empty()) {
+    to_file.emplace(options.output_file, file.seekable ? std::optional(file.identity) : std::nullopt);
+  }
   const auto write_pending = [&]() -> bool {
-    if (to_file || stream.pending().empty()) return true;
-    if (!write_all(standard_output, stream.pending())) return false;
+    if (stream.pending().empty()) return true;
+    if (to_file) {
+      to_file->write(stream.pending());
+    } else if (!write_all(standard_output, stream.pending())) {
+      return false;
+    }
     stream.pending().clear();
     return true;
   };
@@ -243,8 +306,8 @@ int streamed_output(const tervalis::view::command_options& options, const std::s
     if (!read_more()) return cannot_read(shown_name);
   }
   stream.finish();
-  if (to_file) return write_output_file(options.output_file, stream.pending());
-  return write_pending() ? exit_shown : cannot_write();
+  if (!write_pending()) return cannot_write();
+  return to_file ? to_file->finish() : exit_shown;
 }
 
 int view_file(int argument_count, char** arguments) {

@@ -170,6 +170,7 @@ run_in_this_process run_on_stepped_time(const run_folder& run) {
   context.files.tell_lock_waits({[&waits](const file_role& role, const std::string& name, std::optional<long> holder) {
                                    waits.add_diagnostic(waiting_for_another_run(role, name, holder));
                                  },
+                                 {},
                                  {}});
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(run.folder().path());
@@ -182,29 +183,46 @@ run_in_this_process run_on_stepped_time(const run_folder& run) {
   return result;
 }
 
-TEST(Overlaps, ARunWhoseConfigurationStaysHeldFailsWith70AfterAMinuteAndTouchesNothing) {
-  run_folder run;
-  write_long_run(run);
-  write_file(run.file("Tervalis.PCB"), old_report);
-  held_file other_run(run.file("tervalis.cfg"));
-  const auto started = std::chrono::steady_clock::now();
-  const run_in_this_process result = run_on_stepped_time(run);
-  EXPECT_GE(result.waited, 60s);
-  EXPECT_LT(result.waited, 61s);
-  // Generous: the run's clock waited, not this test.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
-  EXPECT_EQ(result.exit_status, exit_failed);
-  EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
-  EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
-  // The holder is this very process, which the run does not name as
-  // another's.
-  EXPECT_EQ(result.errors,
-            "tervalis: waiting for another run"
-            " to finish with configuration file \"tervalis.cfg\"; giving up after 60 seconds\n"
-            "tervalis: configuration file \"tervalis.cfg\": another run still held it after 60 "
-            "seconds (error 70, Permission denied)\n");
-  EXPECT_EQ(run.report(), old_report);
-  EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
+// A file another run keeps: the run waits its minute, fails with 70 and
+// touches nothing. The holder is this very process, which the run does not
+// name as another's.
+TEST(Overlaps, ARunWhoseConfigurationOrReportStaysHeldFailsWith70AfterAMinuteAndTouchesNothing) {
+  struct held_case {
+    const char* held;
+    std::string errors;
+  };
+  const held_case cases[] = {
+      {"tervalis.cfg",
+       "tervalis: waiting for another run"
+       " to finish with configuration file \"tervalis.cfg\"; giving up after 60 seconds\n"
+       "tervalis: configuration file \"tervalis.cfg\": another run still held it after 60 "
+       "seconds (error 70, Permission denied)\n"},
+      {"Tervalis.PCB",
+       "tervalis: waiting for another run"
+       " to finish with report \"Tervalis.PCB\"; giving up after 60 seconds\n"
+       "tervalis: report file \"Tervalis.PCB\" (configuration line 7): another run still held it after 60 "
+       "seconds (error 70, Permission denied)\n"},
+  };
+  for (const held_case& test : cases) {
+    SCOPED_TRACE(test.held);
+    run_folder run;
+    write_long_run(run);
+    write_file(run.file("Tervalis.PCB"), old_report);
+    held_file other_run(run.file(test.held));
+    const auto started = std::chrono::steady_clock::now();
+    const run_in_this_process result = run_on_stepped_time(run);
+    EXPECT_GE(result.waited, 60s);
+    EXPECT_LT(result.waited, 61s);
+    // Generous: the run's clock waited, not this test.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    EXPECT_EQ(result.exit_status, exit_failed);
+    EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
+    EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
+    EXPECT_EQ(result.errors, test.errors);
+    EXPECT_EQ(run.report(), old_report);
+    // The six-line post log did not get its empty line.
+    EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
+  }
 }
 
 TEST(Overlaps, AWaitingRunSaysSoAtOnceAndOnlyOnce) {
@@ -270,32 +288,6 @@ TEST(Overlaps, AWaitOnTheScreensTerminalLeavesTheFinalScreenAsWithoutIt) {
   }
   EXPECT_EQ(with_wait.screen.cursor_row, without_wait.screen.cursor_row);
   EXPECT_EQ(with_wait.screen.cursor_column, without_wait.screen.cursor_column);
-}
-
-TEST(Overlaps, ARunWhoseReportStaysHeldFailsWith70AfterAMinuteAndTouchesNothing) {
-  run_folder run;
-  write_long_run(run);
-  write_file(run.file("Tervalis.PCB"), old_report);
-  held_file other_run(run.file("Tervalis.PCB"));
-  const auto started = std::chrono::steady_clock::now();
-  const run_in_this_process result = run_on_stepped_time(run);
-  EXPECT_GE(result.waited, 60s);
-  EXPECT_LT(result.waited, 61s);
-  // Generous: the run's clock waited, not this test.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
-  EXPECT_EQ(result.exit_status, exit_failed);
-  EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
-  EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
-  // The holder is this very process, which the run does not name as
-  // another's.
-  EXPECT_EQ(result.errors,
-            "tervalis: waiting for another run"
-            " to finish with report \"Tervalis.PCB\"; giving up after 60 seconds\n"
-            "tervalis: report file \"Tervalis.PCB\" (configuration line 7): another run still held it after 60 "
-            "seconds (error 70, Permission denied)\n");
-  EXPECT_EQ(run.report(), old_report);
-  // The six-line post log did not get its empty line.
-  EXPECT_EQ(read_file(run.file("POSTLOG")), crlf_lines(six_line_post_log()));
 }
 
 TEST(Overlaps, RunsOnConfigurationsSharingAReportAndASixLinePostLogAppendOneLineBetweenThem) {

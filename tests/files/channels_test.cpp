@@ -43,8 +43,17 @@ std::vector<std::string> lines_of_file(const std::string& bytes) {
 
 // The ways of taking lines that must agree with reading them: every line
 // skipped one by one; groups of 1, 2, 3, 4, 1, ... lines skipped before each
-// line read, by skip_line or by skip_lines; every line skipped at once.
-enum class taking { reading, skipping, skipping_between_readings, skipping_groups_between_readings, skipping_all };
+// line read, by skip_line or by skip_lines; every line skipped at once;
+// every line read by read_common_line where it takes one, else by
+// read_line.
+enum class taking {
+  reading,
+  skipping,
+  skipping_between_readings,
+  skipping_groups_between_readings,
+  skipping_all,
+  reading_common_lines_first
+};
 
 // The steps of taking a file's lines: "line <text>" for a line read, "line"
 // for one skipped, and at the close "end" (after which taking one more line
@@ -58,6 +67,17 @@ std::vector<std::string> steps_of_file(const std::string& bytes, taking how) {
   try {
     if (how == taking::skipping_all) {
       steps.assign(static_cast<std::size_t>(files.skip_lines(1, std::numeric_limits<std::int64_t>::max())), "line");
+    } else if (how == taking::reading_common_lines_first) {
+      for (;;) {
+        std::string_view common;
+        if (files.read_common_line(1, common)) {
+          steps.push_back("line " + std::string(common));
+        } else if (files.at_end(1)) {
+          break;
+        } else {
+          steps.push_back("line " + files.read_line(1));
+        }
+      }
     } else {
       for (std::size_t group = 1;; ++group) {
         const auto group_skip = 1 + static_cast<std::int64_t>(group % 4);
@@ -96,6 +116,7 @@ std::vector<std::string> steps_of_file(const std::string& bytes, taking how) {
 // skipped before the failure are not counted.
 std::vector<std::string> steps_expected(const std::vector<std::string>& read_steps, taking how) {
   std::vector<std::string> steps = read_steps;
+  if (how == taking::reading_common_lines_first) return steps;
   std::size_t next_read =
       how == taking::skipping_between_readings || how == taking::skipping_groups_between_readings ? 2 : steps.size();
   for (std::size_t index = 0, group = 1; index + 1 < steps.size(); ++index) {
@@ -117,7 +138,7 @@ std::vector<std::string> steps_expected(const std::vector<std::string>& read_ste
 std::vector<std::string> steps_of_every_taking(const std::string& bytes) {
   std::vector<std::string> read_steps = steps_of_file(bytes, taking::reading);
   for (taking how : {taking::skipping, taking::skipping_between_readings, taking::skipping_groups_between_readings,
-                     taking::skipping_all}) {
+                     taking::skipping_all, taking::reading_common_lines_first}) {
     EXPECT_EQ(steps_of_file(bytes, how), steps_expected(read_steps, how))
         << ::testing::PrintToString(bytes.substr(0, 40)) << " taken as " << static_cast<int>(how);
   }
@@ -423,7 +444,11 @@ TEST(Channels, ChannelErrors) {
   EXPECT_FALSE(files.is_open(0));
   EXPECT_FALSE(files.is_open(256));
   files.close(4);  // not open: nothing
+  // Taking a common line leaves every failure to read_line.
+  std::string_view common;
+  for (const int channel : {0, 2, 3, 4, 256}) EXPECT_FALSE(files.read_common_line(channel, common)) << channel;
   EXPECT_EQ(files.read_line(1), "a");
+  EXPECT_FALSE(files.read_common_line(1, common)) << "at the end";
 }
 
 TEST(Channels, FileSystemFailuresBecomeDosErrors) {

@@ -96,11 +96,11 @@ TEST(LineScanAvx2, TakesOnlyWholeCommonLines) {
 
 TEST(LineScanAvx2, TheChoiceFollowsTheProcessor) {
   choose_line_scan(line_scan_form::sixteen_bytes);
-  EXPECT_FALSE(line_scan_uses_avx2());
-  choose_line_scan(line_scan_form::avx2);
-  EXPECT_EQ(line_scan_uses_avx2(), processor_has_avx2());
+  EXPECT_FALSE(line_scan_uses_wide());
+  choose_line_scan(line_scan_form::wide);
+  EXPECT_EQ(line_scan_uses_wide(), processor_has_wide_scan());
   choose_line_scan(line_scan_form::automatic);
-  EXPECT_EQ(line_scan_uses_avx2(), processor_has_avx2());
+  EXPECT_EQ(line_scan_uses_wide(), processor_has_wide_scan());
 }
 
 }  // namespace

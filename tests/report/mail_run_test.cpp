@@ -1,6 +1,7 @@
 // The mail-run rows, their totals and the section on real files.
 #include "report/mail_run.h"
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -139,6 +140,71 @@ TEST(MailRunRow, RaisesForLinesItCannotTakeApart) {
   for (const failure_case& c : cases) {
     mail_run_totals totals;
     EXPECT_EQ(raised_error([&] { row_of(totals, c.line); }), c.error) << c.name;
+  }
+}
+
+struct simple_case {
+  const char* name;
+  std::string line;
+  bool taken;                   // by simple_mail_run_row
+  mail_run_totals before = {};  // the totals the line is added to
+};
+
+// The common line taken at once must give the row and the totals the steps
+// give; any other line is left to the steps, the totals untouched.
+TEST(MailRunRow, TheCommonLineIsTakenAtOnceAsTheStepsTakeIt) {
+  const std::string fields = "01-Jul-94  21:04-21:23  uunet       230       2455     5602310";
+  mail_run_totals near_the_top;
+  near_the_top.sent_total = 2147483647 - 230;
+  near_the_top.rate_sum = 2147483647 - 1688;
+  near_the_top.lowest_rate = 1700;
+  near_the_top.highest_rate = 1600;
+  mail_run_totals sent_at_the_top = near_the_top;
+  ++sent_at_the_top.sent_total;
+  mail_run_totals rates_at_the_top = near_the_top;
+  ++rates_at_the_top.rate_sum;
+  const std::vector<simple_case> cases = {
+      {"typical line", fields + "    1688cps", true},
+      {"host in mixed case", "05-Jul-94  02:12-02:25  Psi.Net-gw  396       3958     8729028    2400cps", true},
+      {"sums that just fit, lowest and highest replaced", fields + "    1688cps", true, near_the_top},
+      {"a sent total past 32 bits", fields + "    1688cps", false, sent_at_the_top},
+      {"a rate sum past 32 bits", fields + "    1688cps", false, rates_at_the_top},
+      {"a one-digit rate", fields + "       2cps", true},
+      {"a unit that is no letters", fields + "  1688c-s", true},
+      {"digits reaching into the unit count for the value", fields + "   24001ps", true},
+      {"the unit alone", fields + "      cps", false},
+      {"blanks inside the rate", fields + " 2 400 cps", false},
+      {"a rate with a point", fields + "  1.5e3cps", false},
+      {"an exponent after the rate's digits", fields + "   24e2ps", false},
+      {"a type mark after the rate's digits", fields + "  2400%ps", false},
+      {"a negative rate", fields + "   -120cps", false},
+      {"a tab in the rate", fields + "  24\t00cps", false},
+      {"twelve-digit sent count", "01-Jul-94  21:04-21:23  uunet       000000012345 17 x         2400cps", true},
+      {"received count reaching ten digits", "01-Jul-94  21:04-21:23  uunet       12 1234567890 x       14400cps",
+       true},
+      {"received value past 32 bits", "01-Jul-94  21:04-21:23  uunet       230       9999999999 x        1688cps",
+       false},
+      {"sent count with a letter", "01-Jul-94  21:04-21:23  uunet       23a       2455     5602310    1688cps", false},
+      {"sent count with a point", "01-Jul-94  21:04-21:23  uunet       2.5       2455     5602310    1688cps", false},
+      {"sent field without a blank", "01-Jul-94  21:04-21:23  uunet       23045678901234     5602310    1688cps",
+       false},
+      {"received field with only blanks after its count",
+       "01-Jul-94  21:04-21:23  uunet       230       2455            1688cps", false},
+      {"the shortest line taken, 58 bytes", fields.substr(0, 46) + "1 x    24cps", true},
+      {"a line one byte short of every field", fields.substr(0, 46) + "1 x   24cps", false},
+  };
+  for (const simple_case& c : cases) {
+    mail_run_totals simple = c.before;
+    std::array<char, simple_mail_run_row_room> row{};
+    const std::size_t length = simple_mail_run_row(c.line, simple, row);
+    EXPECT_EQ(length != 0, c.taken) << c.name;
+    if (length == 0) {
+      EXPECT_EQ(simple, c.before) << c.name << ": the totals are left as they were";
+      continue;
+    }
+    mail_run_totals stepped = c.before;
+    EXPECT_EQ(std::string_view(row.data(), length), row_of(stepped, c.line)) << c.name;
+    EXPECT_EQ(simple, stepped) << c.name;
   }
 }
 

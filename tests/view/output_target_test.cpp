@@ -192,6 +192,102 @@ TEST(ViewerOutputTarget, WritesIntoAFifo) {
   EXPECT_TRUE(S_ISFIFO(status_of(folder.file("pipe")).st_mode));
 }
 
+// A report whose conversion is written in several pieces, and runs ahead
+// of its reading (a box-drawing byte is three in UTF-8).
+std::string long_report() {
+  std::string report;
+  for (int line = 0; report.size() < 500'000; ++line) {
+    report += "@X" + std::string(1, "0123456789ABCDEF"[line % 16]) + "F\xC9\xCD\xCD line " + std::to_string(line) +
+              " \xCD\xCD\xBB\r\n";
+  }
+  return report;
+}
+
+// An output of many pieces reaches its target whole, also when the target
+// is the file being read (under any of its names), which is replaced or
+// rewritten only after it has been read.
+TEST(ViewerOutputTarget, OutputInPiecesIsWholeWhereverItGoes) {
+  struct large_case {
+    const char* what;
+    const char* output;
+    std::function<bool(const std::string&)> set_up;
+    std::vector<std::string> names_seeing_it;  // the names that hold the conversion afterwards
+    bool same_file_kept;                       // the input's inode still there, under the output's name
+  };
+  const std::vector<large_case> cases = {
+      {"a new file", "out", [](const std::string&) { return true; }, {"out"}, false},
+      {"a hard-linked file longer than the new text",
+       "out",
+       [](const std::string& at) {
+         write_file(at + "/out", std::string(2'000'000, 'x'));
+         return ::link((at + "/out").c_str(), (at + "/other").c_str()) == 0;
+       },
+       {"out", "other"},
+       false},
+      {"the file being read", "r.pcb", [](const std::string&) { return true; }, {"r.pcb"}, false},
+      {"the file being read, which has another hard link",
+       "r.pcb",
+       [](const std::string& at) { return ::link((at + "/r.pcb").c_str(), (at + "/other").c_str()) == 0; },
+       {"r.pcb", "other"},
+       true},
+      {"another hard link of the file being read",
+       "other",
+       [](const std::string& at) { return ::link((at + "/r.pcb").c_str(), (at + "/other").c_str()) == 0; },
+       {"r.pcb", "other"},
+       true},
+      {"a symbolic link to the file being read",
+       "shown",
+       [](const std::string& at) { return ::symlink("r.pcb", (at + "/shown").c_str()) == 0; },
+       {"r.pcb", "shown"},
+       false},
+  };
+  const std::string report = long_report();
+  temporary_folder reference;
+  write_file(reference.file("r.pcb"), report);
+  const run_result expected = run_program(viewer, {"--to", "utf8ansi", "r.pcb"}, reference.path());
+  ASSERT_EQ(expected.exit_status, 0);
+  ASSERT_GT(expected.output.size(), report.size());
+  for (const large_case& example : cases) {
+    SCOPED_TRACE(example.what);
+    temporary_folder folder;
+    write_file(folder.file("r.pcb"), report);
+    ASSERT_TRUE(example.set_up(folder.path())) << std::strerror(errno);
+    const ino_t input_inode = status_of(folder.file("r.pcb")).st_ino;
+    // A file rewritten while it is read would grow without end: the limit
+    // on a file's size (in blocks of 512 bytes or more) stops it.
+    const run_result run = run_program(
+        "/bin/sh",
+        {"-c", "ulimit -f 20000 && exec \"$0\" \"$@\"", viewer, "--to", "utf8ansi", "-o", example.output, "r.pcb"},
+        folder.path());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.errors, "");
+    for (const std::string& name : example.names_seeing_it) {
+      EXPECT_TRUE(read_file(folder.file(name)) == expected.output) << name << " does not hold the conversion";
+    }
+    if (example.same_file_kept) {
+      EXPECT_EQ(status_of(folder.file("r.pcb")).st_ino, input_inode);
+    }
+    std::vector<std::string> names = example.names_seeing_it;
+    names.emplace_back("r.pcb");
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    EXPECT_EQ(names_in(folder.path()), names) << "a file was left beside the output";
+  }
+}
+
+// A FIFO's reader takes an output larger than the pipe holds as it comes.
+TEST(ViewerOutputTarget, WritesALongOutputIntoAFifo) {
+  temporary_folder folder;
+  write_file(folder.file("r.pcb"), long_report());
+  const run_result expected = run_program(viewer, {"--to", "text", "r.pcb"}, folder.path());
+  ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+  const run_result run =
+      run_program("/bin/sh", {"-c", "exec \"$0\" --to text -o pipe r.pcb & exec cat pipe", viewer}, folder.path());
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_TRUE(run.output == expected.output) << "the FIFO's reader got " << run.output.size() << " bytes";
+  EXPECT_TRUE(S_ISFIFO(status_of(folder.file("pipe")).st_mode));
+}
+
 // --png goes the same way: through a link, to the file it names.
 TEST(ViewerOutputTarget, PngPictureFollowsALink) {
   if (!png_pictures_built_in()) GTEST_SKIP() << "tervalis-view was built without libansilove (no --png)";

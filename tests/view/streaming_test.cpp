@@ -153,18 +153,32 @@ TEST(StreamedOutput, EqualsTheWholeFileReadingForEveryForm) {
     if (form[0] != "--check") {
       EXPECT_GT(streamed.output.size(), file.size() / 2);
     }
+    // -o's file holds what standard output was given.
+    if (!form[0].starts_with("--color")) {
+      std::vector<std::string> to_file = form;
+      to_file.insert(to_file.end(), {"-o", "out", "r.pcb"});
+      const run_result written = run_program(viewer, to_file, folder.path());
+      EXPECT_EQ(written.exit_status, 0) << written.errors;
+      EXPECT_EQ(written.output, "");
+      EXPECT_TRUE(read_file(folder.file("out")) == streamed.output) << "-o's file differs";
+    }
   }
 }
 
 // The peak resident memory, in bytes, of the viewer converting `file` to
-// text; its output goes nowhere.
-long peak_memory_of_conversion(const std::string& file) {
+// text; its output goes nowhere, or to the file `output` by -o.
+long peak_memory_of_conversion(const std::string& file, const std::string& output) {
   const pid_t child = ::fork();
   if (child == 0) {
     const int nowhere = ::open("/dev/null", O_RDWR);
     ::dup2(nowhere, 1);
     ::dup2(nowhere, 2);
-    ::execl(viewer.c_str(), viewer.c_str(), "--to", "text", file.c_str(), static_cast<char*>(nullptr));
+    if (output.empty()) {
+      ::execl(viewer.c_str(), viewer.c_str(), "--to", "text", file.c_str(), static_cast<char*>(nullptr));
+    } else {
+      ::execl(viewer.c_str(), viewer.c_str(), "--to", "text", "-o", output.c_str(), file.c_str(),
+              static_cast<char*>(nullptr));
+    }
     ::_exit(127);
   }
   int status = 0;
@@ -183,12 +197,19 @@ TEST(StreamedOutput, MemoryIsBoundedByALineNotByTheFile) {
   while (large.size() < 40'000'000) large += report;
   write_file(folder.file("small.pcb"), report);
   write_file(folder.file("large.pcb"), large);
-  const long base = peak_memory_of_conversion(folder.file("small.pcb"));
-  const long with_file = peak_memory_of_conversion(folder.file("large.pcb"));
-  ASSERT_GT(base, 0);
-  ASSERT_GT(with_file, 0);
-  // Pieces of the file and of the output, not the file.
-  EXPECT_LE(with_file - base, 4'000'000) << "a 40 MB file took " << (with_file - base) << " bytes more";
+  // Standard output, and a file replaced or written in place (a second
+  // hard link): pieces of the file and of the output, not the file.
+  write_file(folder.file("linked"), "old\r\n");
+  ASSERT_TRUE(::link(folder.file("linked").c_str(), folder.file("other name").c_str()) == 0);
+  for (const std::string output : {"", "out", "linked"}) {
+    SCOPED_TRACE("-o " + output);
+    const long base = peak_memory_of_conversion(folder.file("small.pcb"), output.empty() ? "" : folder.file(output));
+    const long with_file =
+        peak_memory_of_conversion(folder.file("large.pcb"), output.empty() ? "" : folder.file(output));
+    ASSERT_GT(base, 0);
+    ASSERT_GT(with_file, 0);
+    EXPECT_LE(with_file - base, 4'000'000) << "a 40 MB file took " << (with_file - base) << " bytes more";
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "driver/run_options.h"
 #include "errors/printable_text.h"
 #include "os/console.h"
+#include "os/file_bytes.h"
 #include "os/file_change_watch.h"
 #include "os/interruption.h"
 #include "os/standard_streams.h"
@@ -90,10 +91,12 @@ int main(int argument_count, char** arguments) {
   const terminal_settings screen_terminal = settings_for_standard_output();
   terminal_renderer renderer(context.display, screen_terminal, 1, context.time);
   const interruption_watch watch(blocked, {[&](int signal) {
+                                             remove_unfinished_replacements();
                                              renderer.suspend();
                                              write_standard_error(
                                                  interruption_note(context, signal),
                                                  place_standard_error(screen_terminal.live, context.display));
+                                             restore_terminal();
                                            },
                                            [&] { renderer.suspend(); }, [&] { renderer.resume(); }});
   // A wait for another run (or for a program that holds a file without
@@ -142,5 +145,6 @@ int main(int argument_count, char** arguments) {
   }
   // After the screen's final draw, so that nothing is drawn over them.
   write_standard_error(context.messages, place_standard_error(screen_terminal.live, context.display));
+  restore_terminal();
   return status;
 }

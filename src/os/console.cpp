@@ -8,6 +8,8 @@ namespace tervalis {
 
 bool terminal_for_drawing(int descriptor) { return ::isatty(descriptor) == 1; }
 
+void restore_terminal() {}
+
 bool is_a_terminal(int descriptor) { return ::isatty(descriptor) == 1; }
 
 bool terminal_size(int descriptor, int& rows, int& columns) {

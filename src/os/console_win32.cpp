@@ -2,36 +2,70 @@
 #include <io.h>
 #include <windows.h>
 
-#include "os/console.h"
+#include <mutex>
+#include <optional>
 
+#include "os/console.h"
+#include "os/system_calls.h"
+
+// Windows: the console is set up for drawing through the system calls
+// (os/system_calls.h), so that the fault seam reaches every call, and what
+// it was is kept to be put back.
 namespace tervalis {
 
 namespace {
 
-HANDLE handle_of(int descriptor) { return reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor)); }
+// The console as terminal_for_drawing found it, while it is changed.
+struct console_as_found {
+  int descriptor;
+  unsigned long mode;
+  unsigned code_page;
+};
+std::mutex console_guard;
+std::optional<console_as_found> changed_console;
 
 }  // namespace
 
 bool terminal_for_drawing(int descriptor) {
-  const HANDLE console = handle_of(descriptor);
-  DWORD mode = 0;
-  if (!::GetConsoleMode(console, &mode)) return false;
-  if (!::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING | ENABLE_PROCESSED_OUTPUT)) return false;
-  // The screen's cells are sent as UTF-8.
-  return ::SetConsoleOutputCP(CP_UTF8) != 0;
+  unsigned long mode = 0;
+  unsigned code_page = 0;
+  // Not a console (a file, a pipe, NUL): plain text.
+  if (system_calls::console_mode(descriptor, mode) != 0 || system_calls::console_output_code_page(code_page) != 0)
+    return false;
+  // A console without the virtual-terminal mode (before Windows 10): plain
+  // text, the console as it was.
+  if (system_calls::set_console_mode(descriptor, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING | ENABLE_PROCESSED_OUTPUT) !=
+      0)
+    return false;
+  {
+    const std::lock_guard guard(console_guard);
+    if (!changed_console) changed_console = console_as_found{descriptor, mode, code_page};
+  }
+  // The screen's cells are sent as UTF-8; a console that cannot take it is
+  // put back and given plain text.
+  if (system_calls::set_console_output_code_page(CP_UTF8) != 0) {
+    restore_terminal();
+    return false;
+  }
+  return true;
+}
+
+void restore_terminal() {
+  const std::lock_guard guard(console_guard);
+  if (!changed_console) return;
+  // Nothing is left to do when putting it back fails.
+  system_calls::set_console_output_code_page(changed_console->code_page);
+  system_calls::set_console_mode(changed_console->descriptor, changed_console->mode);
+  changed_console.reset();
 }
 
 bool is_a_terminal(int descriptor) {
-  DWORD mode = 0;
-  return ::GetConsoleMode(handle_of(descriptor), &mode) != 0;
+  unsigned long mode = 0;
+  return system_calls::console_mode(descriptor, mode) == 0;
 }
 
 bool terminal_size(int descriptor, int& rows, int& columns) {
-  CONSOLE_SCREEN_BUFFER_INFO information;
-  if (!::GetConsoleScreenBufferInfo(handle_of(descriptor), &information)) return false;
-  rows = information.srWindow.Bottom - information.srWindow.Top + 1;
-  columns = information.srWindow.Right - information.srWindow.Left + 1;
-  return true;
+  return system_calls::console_window_size(descriptor, rows, columns) == 0;
 }
 
 void keep_standard_streams_binary() {

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "os/console.h"
 #include "os/exclusive_lock.h"
@@ -165,7 +167,28 @@ long this_process_number() {
 #endif
 }
 
+// The new files of the replacements under way, for a signal's hook.
+std::mutex unfinished_guard;
+std::vector<std::string> unfinished_names;
+
+void note_unfinished(const std::string& name) {
+  const std::lock_guard lock(unfinished_guard);
+  unfinished_names.push_back(name);
+}
+
+void forget_unfinished(const std::string& name) {
+  const std::lock_guard lock(unfinished_guard);
+  const auto found = std::find(unfinished_names.begin(), unfinished_names.end(), name);
+  if (found != unfinished_names.end()) unfinished_names.erase(found);
+}
+
 }  // namespace
+
+void remove_unfinished_replacements() {
+  const std::lock_guard lock(unfinished_guard);
+  for (const std::string& name : unfinished_names) system_calls::remove_file(name.c_str());
+  unfinished_names.clear();
+}
 
 bool replace_file(const std::string& path, std::string_view bytes) {
   replacing_file file(path);
@@ -179,7 +202,10 @@ replacing_file::replacing_file(std::string path) : path_(std::move(path)) {}
 
 replacing_file::~replacing_file() {
   if (descriptor_ >= 0) system_calls::close_file(descriptor_);
-  if (!temporary_.empty() && !committed_) system_calls::remove_file(temporary_.c_str());
+  if (!temporary_.empty() && !committed_) {
+    system_calls::remove_file(temporary_.c_str());
+    forget_unfinished(temporary_);
+  }
 }
 
 bool replacing_file::failed() {
@@ -196,9 +222,14 @@ bool replacing_file::open() {
   if (failure_ != 0) return refused();
   // Beside the target, so that the rename stays on one file system.
   temporary_ = path_ + ".tmp" + std::to_string(this_process_number());
+  // Noted before it exists, so that no moment leaves it unknown to a signal.
+  note_unfinished(temporary_);
   descriptor_ = system_calls::open_file(temporary_.c_str(), system_calls::open_intent::creating_new);
   if (descriptor_ < 0) {
+    const int reason = errno;
+    forget_unfinished(temporary_);
     temporary_.clear();
+    errno = reason;
     return failed();
   }
   // A file it replaces keeps its permissions, and its owner when run as
@@ -238,6 +269,7 @@ bool replacing_file::commit() {
   if (system_calls::close_file(descriptor) != 0) return failed();
   if (system_calls::rename_file(temporary_.c_str(), path_.c_str()) != 0) return failed();
   committed_ = true;
+  forget_unfinished(temporary_);
   return true;
 }
 

@@ -120,7 +120,8 @@ bool replace_file(const std::string& path, std::string_view bytes);
 // filled by write(), emptied again by start_over() and renamed into place by
 // commit(). Each returns false with errno set once a step has failed (and
 // every later step then fails with the same errno). A new file that is not
-// committed is removed when the object goes.
+// committed is removed when the object goes, or by
+// remove_unfinished_replacements when a signal ends the process first.
 class replacing_file {
  public:
   explicit replacing_file(std::string path);
@@ -149,6 +150,11 @@ class replacing_file {
   int failure_ = 0;
   bool committed_ = false;
 };
+
+// Removes the new files of every replacing_file not yet committed or gone:
+// for an interruption's hook (os/interruption.h), on its own thread, just
+// before a signal ends the process, which runs no destructor.
+void remove_unfinished_replacements();
 
 // write_output_target for an output that comes piece by piece, so that a
 // large one needs no more memory than a piece: the target is opened at the

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "os/interruption.h"
+#include "os/system_calls.h"
 
 // Windows: Ctrl-C, Ctrl-Break and closing the console window are console
 // events, which Windows hands to the handler on a thread of its own; the
@@ -47,11 +48,12 @@ blocked_interruptions::~blocked_interruptions() = default;
 interruption_watch::interruption_watch(const blocked_interruptions& blocked, interruption_hooks hooks)
     : watched_(blocked.watched()), hooks_(std::move(hooks)), thread_([] {}) {
   current_hooks.store(&hooks_);
-  ::SetConsoleCtrlHandler(on_console_event, TRUE);
+  // Without the handler, Ctrl-C ends the process as it always does.
+  system_calls::set_console_event_handler(on_console_event, true);
 }
 
 interruption_watch::~interruption_watch() {
-  ::SetConsoleCtrlHandler(on_console_event, FALSE);
+  system_calls::set_console_event_handler(on_console_event, false);
   current_hooks.store(nullptr);
   stopping_.store(true);
   thread_.join();

@@ -131,6 +131,20 @@ void* open_library(const char* soname);
 // How many calls the seam has counted so far (0 in a normal build).
 long calls_counted();
 
+#if defined(_WIN32)
+// Windows' alone: the console's mode (GetConsoleMode, SetConsoleMode) and
+// output code page (GetConsoleOutputCP, SetConsoleOutputCP), the size of
+// its window (GetConsoleScreenBufferInfo), and the handler of its events,
+// Ctrl-C and the window's closing (SetConsoleCtrlHandler).
+int console_mode(int descriptor, unsigned long& mode);
+int set_console_mode(int descriptor, unsigned long mode);
+int console_output_code_page(unsigned& code_page);
+int set_console_output_code_page(unsigned code_page);
+int console_window_size(int descriptor, int& rows, int& columns);
+using console_event_handler = int(__stdcall*)(unsigned long event);
+int set_console_event_handler(console_event_handler handler, bool add);
+#endif
+
 #if !defined(_WIN32)
 // Linux's alone: the change watch's notices (inotify_init1(2),
 // inotify_add_watch(2)), the file system a path lies on (statfs(2)), the

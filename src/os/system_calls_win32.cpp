@@ -470,6 +470,47 @@ int check_write_access(const char* path, bool for_folder) {
   return 0;
 }
 
+int console_mode(int descriptor, unsigned long& mode) {
+  if (fault_now()) return -1;
+  DWORD got = 0;
+  if (!::GetConsoleMode(handle_of(descriptor), &got)) return failed();
+  mode = got;
+  return 0;
+}
+
+int set_console_mode(int descriptor, unsigned long mode) {
+  if (fault_now()) return -1;
+  return ::SetConsoleMode(handle_of(descriptor), mode) ? 0 : failed();
+}
+
+int console_output_code_page(unsigned& code_page) {
+  if (fault_now()) return -1;
+  code_page = ::GetConsoleOutputCP();
+  // 0: this process has no console.
+  if (code_page != 0) return 0;
+  errno = ENOTTY;
+  return -1;
+}
+
+int set_console_output_code_page(unsigned code_page) {
+  if (fault_now()) return -1;
+  return ::SetConsoleOutputCP(code_page) ? 0 : failed();
+}
+
+int console_window_size(int descriptor, int& rows, int& columns) {
+  if (fault_now()) return -1;
+  CONSOLE_SCREEN_BUFFER_INFO information;
+  if (!::GetConsoleScreenBufferInfo(handle_of(descriptor), &information)) return failed();
+  rows = information.srWindow.Bottom - information.srWindow.Top + 1;
+  columns = information.srWindow.Right - information.srWindow.Left + 1;
+  return 0;
+}
+
+int set_console_event_handler(console_event_handler handler, bool add) {
+  if (fault_now()) return -1;
+  return ::SetConsoleCtrlHandler(handler, add ? TRUE : FALSE) ? 0 : failed();
+}
+
 // Nothing is loaded at run time on Windows: the programs are linked whole.
 void* open_library(const char*) {
   if (fault_now()) return nullptr;

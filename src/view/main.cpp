@@ -18,6 +18,7 @@
 #include "os/exclusive_lock.h"
 #include "os/file_bytes.h"
 #include "os/file_identity.h"
+#include "os/interruption.h"
 #include "os/lock_holder.h"
 #include "terminal/terminal.h"
 #include "values/clock.h"
@@ -326,6 +327,15 @@ int view_file(int argument_count, char** arguments) {
     return exit_usage;
   }
 
+  // A file being replaced is removed when a signal ends the process midway,
+  // rather than left beside its target. Only then: the watch is a thread.
+  std::optional<blocked_interruptions> blocked;
+  std::optional<interruption_watch> watch;
+  if (!options.output_file.empty() || (!options.png_file.empty() && options.png_file != "-")) {
+    blocked.emplace();
+    watch.emplace(*blocked, interruption_hooks{[](int) { remove_unfinished_replacements(); }, {}, {}});
+  }
+
   const std::string shown_name = options.file == "-" ? "standard input" : escaped_for_message(options.file);
   const bool streamed = options.form == output_form::automatic || options.form == output_form::html ||
                         options.form == output_form::text || options.form == output_form::converted ||
@@ -364,9 +374,13 @@ int view_file(int argument_count, char** arguments) {
 int main(int argument_count, char** arguments) {
   tervalis::keep_standard_streams_binary();
   // A file too large for the memory left fails like any other file.
+  int status = exit_failed;
   try {
-    return view_file(argument_count, arguments);
+    status = view_file(argument_count, arguments);
   } catch (const std::bad_alloc&) {
-    return complain("out of memory");
+    status = complain("out of memory");
   }
+  // The console as the shell had it (Windows: the terminal form set it up).
+  tervalis::restore_terminal();
+  return status;
 }

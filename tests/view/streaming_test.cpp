@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,38 @@ TEST(StreamedOutput, MemoryIsBoundedByALineNotByTheFile) {
     ASSERT_GT(with_file, 0);
     EXPECT_LE(with_file - base, 4'000'000) << "a 40 MB file took " << (with_file - base) << " bytes more";
   }
+}
+
+// A signal that ends the conversion midway leaves the old file and no new
+// one beside it: what is written first goes to a file that a signal's
+// ending, which runs no destructor, must remove itself.
+TEST(StreamedOutput, ASignalMidwayLeavesTheOldFileAndNoNewOneBesideIt) {
+  temporary_folder folder;
+  const std::string report = testing::small_report();
+  std::string large;
+  while (large.size() < 60'000'000) large += report;
+  write_file(folder.file("large.pcb"), large);
+  write_file(folder.file("out.txt"), "old\r\n");
+  // Ended as soon as its new file is there; "finished" when the whole
+  // conversion won that race (on a fast enough machine), which tells nothing.
+  const run_result run = run_program("/bin/sh",
+                                     {"-c",
+                                      "\"$0\" --to text -o out.txt large.pcb & pid=$!\n"
+                                      "while [ ! -e out.txt.tmp$pid ] && kill -0 $pid 2>/dev/null; do :; done\n"
+                                      "kill -TERM $pid\n"
+                                      "wait $pid; echo \"status $?\"\n",
+                                      viewer},
+                                     folder.path());
+  if (run.output == "status 0\n") GTEST_SKIP() << "the conversion ended before the signal came";
+  EXPECT_EQ(run.output, "status 143\n") << run.errors;
+  const std::string left_in_target = read_file(folder.file("out.txt"));
+  EXPECT_TRUE(left_in_target == "old\r\n") << "the target holds " << left_in_target.size() << " bytes";
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"large.pcb", "out.txt"}));
 }
 
 }  // namespace

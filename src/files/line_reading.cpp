@@ -127,7 +127,7 @@ std::int64_t take_common_lines(channel& file, std::int64_t most) {
       // The common blocks in one go; the first other block is looked at
       // below.
       const common_blocks run =
-          take_common_blocks_avx2(store, block, stored_end, line_start, most - taken, max_text_length);
+          wide_take_common_blocks(store, block, stored_end, line_start, most - taken, max_text_length);
       block = run.block;
       line_start = run.line_start;
       taken += run.taken;

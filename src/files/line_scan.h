@@ -1,7 +1,8 @@
 // The line-end scanner of the channels: finds, many bytes at a time, the
 // bytes a line reading must look at (CR, LF, NUL, byte 26 and the other
-// control bytes up to 26), 16 bytes per step and 64 bytes per block, or 32
-// per step on a processor with AVX2 (line_scan_avx2.h, chosen at start).
+// control bytes up to 26), 16 bytes per step and 64 bytes per block, or in
+// the processor's wide form (line_scan_forms.h): AVX2 where an x86-64
+// processor has it, NEON on ARM64.
 //
 // Pure functions over memory: reads only the bytes it is given, writes
 // nothing, raises nothing. Internal to files/ (channels.cpp).
@@ -17,9 +18,25 @@
 #include <emmintrin.h>
 #endif
 
+#include "files/line_scan_forms.h"
+#if defined(__aarch64__)
+#include "files/line_scan_neon.h"
+#else
 #include "files/line_scan_avx2.h"
+#endif
 
 namespace tervalis::line_scan {
+
+// The processor's wide form; only while line_scan_uses_wide().
+#if defined(__aarch64__)
+inline constexpr auto wide_bits_of_block = &line_scan_bits_neon;
+inline constexpr auto wide_find_special_byte = &find_special_byte_neon;
+inline constexpr auto wide_take_common_blocks = &take_common_blocks_neon;
+#else
+inline constexpr auto wide_bits_of_block = &line_scan_bits_avx2;
+inline constexpr auto wide_find_special_byte = &find_special_byte_avx2;
+inline constexpr auto wide_take_common_blocks = &take_common_blocks_avx2;
+#endif
 
 inline constexpr char carriage_return = 13;
 inline constexpr char line_feed = 10;
@@ -56,7 +73,7 @@ inline unsigned control_bits(const char* bytes, unsigned& carriage_returns, unsi
 
 // The first byte in [begin, end) that line reading must look at, or end.
 inline const char* find_special_byte(const char* begin, const char* end) {
-  if (line_scan_uses_wide()) return find_special_byte_avx2(begin, end);
+  if (line_scan_uses_wide()) return wide_find_special_byte(begin, end);
   const char* position = begin;
   unsigned carriage_returns;
   unsigned line_feeds;
@@ -78,7 +95,7 @@ inline constexpr std::size_t block_size = 64;
 using block_bits = line_scan_bits;
 
 inline block_bits bits_of_block(const char* bytes) {
-  if (line_scan_uses_wide()) return line_scan_bits_avx2(bytes);
+  if (line_scan_uses_wide()) return wide_bits_of_block(bytes);
   block_bits bits;
   for (unsigned part = 0; part < block_size / 16; ++part) {
     unsigned carriage_returns;

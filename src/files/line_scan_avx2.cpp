@@ -65,62 +65,73 @@ __attribute__((target("avx2"))) inline std::int64_t sum_of_lanes(__m256i lanes) 
   return _mm_cvtsi128_si64(halves) + _mm_extract_epi64(halves, 1);
 }
 
-// Four blocks of common lines taken in one step: true when every control
-// byte among the 256 bytes at `bytes` is a CR with its LF right after it
-// (the pair may straddle two of the four blocks, not their end) and when
-// their line ends fit in `room`; sets how many there are. Reads the byte
-// after the 256 too.
+// How many bytes a group of common lines takes in one step: eight blocks.
+constexpr std::size_t group_size = 512;
+
+// A group of common lines taken in one step: true when every control byte
+// among the group_size bytes at `bytes` is a CR with its LF right after it
+// (the pair may straddle two of its blocks, not its end) and when their
+// line ends fit in `room`; sets how many there are. Reads the byte after
+// the group too.
 //
 // Each CR must have an LF right after it and each LF after the first byte
 // a CR right before it, so the n CRs come with n LFs after the first byte.
 // Each byte is then clipped to 27 at most and the clipped bytes summed: a
-// CR takes 14 from the sum of 256 bytes of 27, an LF 17, any other control
+// CR takes 14 from the sum of bytes of 27, an LF 17, any other control
 // byte (and an LF in the first byte) at least 1 more, so the sum is
-// 27 * 256 - 31 * n exactly when the controls are these pairs alone.
+// 27 * group_size - 31 * n exactly when the controls are these pairs alone.
 __attribute__((target("avx2"))) inline bool take_common_group(const char* bytes, std::int64_t room,
                                                               std::int64_t& ends) {
   const __m256i returns_wanted = _mm256_set1_epi8(carriage_return);
   const __m256i feeds_wanted = _mm256_set1_epi8(line_feed);
   const __m256i clip = _mm256_set1_epi8(end_of_file_mark + 1);
-  __m256i unpaired = _mm256_setzero_si256();
-  // Summed per byte lane (at most 8 CRs and 8 times 27 each), then once
-  // across the lanes at the end.
-  __m256i clipped_sums = _mm256_setzero_si256();
-  __m256i return_counts = _mm256_setzero_si256();
-  for (unsigned part = 0; part < 8; ++part) {
-    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part));
-    const __m256i following = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part + 1));
-    const __m256i chunk_returns = _mm256_cmpeq_epi8(chunk, returns_wanted);
-    unpaired = _mm256_or_si256(unpaired, _mm256_xor_si256(chunk_returns, _mm256_cmpeq_epi8(following, feeds_wanted)));
-    return_counts = _mm256_sub_epi8(return_counts, chunk_returns);
-    clipped_sums = _mm256_add_epi8(clipped_sums, _mm256_min_epu8(chunk, clip));
-    // Summed here, not after the test of the pairs: there the 256 bytes
-    // would have to be kept, in more registers than there are.
-    __asm__("" : "+x"(clipped_sums), "+x"(return_counts));
-  }
-  // Both sums in one: the clipped bytes' below bit 32, the CRs' above.
   const __m256i zero = _mm256_setzero_si256();
-  const auto sums = static_cast<std::uint64_t>(sum_of_lanes(_mm256_add_epi64(
-      _mm256_sad_epu8(clipped_sums, zero), _mm256_slli_epi64(_mm256_sad_epu8(return_counts, zero), 32))));
+  __m256i unpaired = zero;
+  // Both sums in one, per 64-bit lane: the clipped bytes' below bit 32, the
+  // CRs' above.
+  __m256i lane_sums = zero;
+  for (std::size_t quarter = 0; quarter < group_size; quarter += 256) {
+    // Summed per byte lane over 256 bytes (at most 8 CRs and 8 times 27
+    // each), then into the 64-bit lanes.
+    __m256i clipped_sums = zero;
+    __m256i return_counts = zero;
+    for (std::size_t part = quarter; part < quarter + 256; part += 32) {
+      const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + part));
+      const __m256i following = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + part + 1));
+      const __m256i chunk_returns = _mm256_cmpeq_epi8(chunk, returns_wanted);
+      unpaired = _mm256_or_si256(unpaired, _mm256_xor_si256(chunk_returns, _mm256_cmpeq_epi8(following, feeds_wanted)));
+      return_counts = _mm256_sub_epi8(return_counts, chunk_returns);
+      clipped_sums = _mm256_add_epi8(clipped_sums, _mm256_min_epu8(chunk, clip));
+      // Taken here, as the bytes come: put off past the test of the pairs,
+      // all the bytes would have to be kept, in more registers than there
+      // are.
+      __asm__("" : "+x"(clipped_sums), "+x"(return_counts), "+x"(unpaired));
+    }
+    lane_sums =
+        _mm256_add_epi64(lane_sums, _mm256_add_epi64(_mm256_sad_epu8(clipped_sums, zero),
+                                                     _mm256_slli_epi64(_mm256_sad_epu8(return_counts, zero), 32)));
+  }
+  const auto sums = static_cast<std::uint64_t>(sum_of_lanes(lane_sums));
   const auto return_count = static_cast<std::int64_t>(sums >> 32);
   const std::uint64_t clipped_sum = sums & 0xFFFFFFFFu;
   // One test of it all: taking the sums only after a test of the pairs
   // kept the bytes in registers past it, which then had to be spilled.
-  const bool common = (_mm256_testz_si256(unpaired, unpaired) != 0) & (bytes[255] != carriage_return) &
-                      (clipped_sum + 31 * static_cast<std::uint64_t>(return_count) == 27 * 256);
+  const bool common = (_mm256_testz_si256(unpaired, unpaired) != 0) & (bytes[group_size - 1] != carriage_return) &
+                      (clipped_sum + 31 * static_cast<std::uint64_t>(return_count) == 27 * group_size);
   if (!common || return_count > room) return false;
   ends = return_count;
   return true;
 }
 
-// Where the line after the last CR LF among the 256 bytes at `bytes`
-// starts, counted from `bytes`; the bytes hold at least one CR.
+// Where the line after the last CR LF among the group_size bytes at
+// `bytes` starts, counted from `bytes`; the bytes hold at least one CR.
 __attribute__((target("avx2"))) inline std::size_t line_start_after_last_end(const char* bytes) {
   const __m256i returns_wanted = _mm256_set1_epi8(carriage_return);
-  for (unsigned part = 8; part-- > 0;) {
+  for (std::size_t part = group_size; part > 0;) {
+    part -= 32;
     const auto returns = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * part)), returns_wanted)));
-    if (returns != 0) return 32 * part + 32 + 1 - static_cast<std::size_t>(__builtin_clz(returns));
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + part)), returns_wanted)));
+    if (returns != 0) return part + 32 + 1 - static_cast<std::size_t>(__builtin_clz(returns));
   }
   return 0;
 }
@@ -168,22 +179,23 @@ __attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(con
     if (!take_common_block(store, run, from_line_start, most, longest)) return run;
   }
   for (;;) {
-    // Four blocks at a time while they are common and no line can be too
-    // long; one block at a time where they are not, until one is not
+    // A group of blocks at a time while they are common and no line can be
+    // too long; one block at a time where they are not, until one is not
     // common either. Where the last line starts is worked out once the
     // groups end: till then, the start of the last group with a line end
     // stands for it (no later than it, so no line is let through too long).
     std::int64_t ends = 0;
     bool any_ends = false;
     std::size_t line_start_at_most = run.line_start;
-    while (run.taken < most && run.block + 256 < stored_end && run.block + 256 - line_start_at_most <= longest &&
+    while (run.taken < most && run.block + group_size < stored_end &&
+           run.block + group_size - line_start_at_most <= longest &&
            take_common_group(store + run.block, most - run.taken, ends)) {
       run.taken += ends;
       if (ends != 0) {
         any_ends = true;
         line_start_at_most = run.block;
       }
-      run.block += 256;
+      run.block += group_size;
     }
     if (any_ends) run.line_start = line_start_at_most + line_start_after_last_end(store + line_start_at_most);
     if (run.taken >= most || run.block + 64 > stored_end ||

@@ -23,6 +23,8 @@ bool terminal_for_drawing(int descriptor);
 // nothing when nothing was changed, and nothing on Linux, whose terminal
 // the drawing itself leaves right. From any thread (the handler of Ctrl-C
 // and of the window's closing runs on one of its own), and more than once.
+// On Windows terminal_for_drawing also sets a handler of those events that
+// calls it before the event ends the process.
 void restore_terminal();
 
 // True when `descriptor` is a terminal (a console) at all.

@@ -23,6 +23,15 @@ struct console_as_found {
 };
 std::mutex console_guard;
 std::optional<console_as_found> changed_console;
+bool put_back_on_events = false;
+
+// Ctrl-C, Ctrl-Break, the window's closing: the console is put back, and
+// the event goes on to end the process. A program's own handler, set
+// later, comes first (and puts the console back itself).
+BOOL WINAPI put_back_on_console_event(DWORD) {
+  restore_terminal();
+  return FALSE;
+}
 
 }  // namespace
 
@@ -40,6 +49,9 @@ bool terminal_for_drawing(int descriptor) {
   {
     const std::lock_guard guard(console_guard);
     if (!changed_console) changed_console = console_as_found{descriptor, mode, code_page};
+    // Left set: once the console is put back, it does nothing.
+    if (!put_back_on_events)
+      put_back_on_events = system_calls::set_console_event_handler(put_back_on_console_event, true) == 0;
   }
   // The screen's cells are sent as UTF-8; a console that cannot take it is
   // put back and given plain text.

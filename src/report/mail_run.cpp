@@ -63,23 +63,27 @@ bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 // The common packet field: blanks, then plain digits, a blank, and more
 // than blanks after it within the field; the digits are then the count
 // the field is cut to (the trimmed field's part before its first blank).
-// Gives them and their value, or false for a field of any other form.
-bool simple_packet_count(std::string_view field, std::string_view& count, std::int64_t& value) {
-  std::size_t at = 0;
-  while (at < field.size() && field[at] == ' ') ++at;
-  const std::size_t first = at;
-  std::int64_t digits_value = 0;
-  while (at < field.size() && is_digit(field[at])) digits_value = digits_value * 10 + (field[at++] - '0');
-  if (at == first || at == field.size() || field[at] != ' ') return false;
-  count = field.substr(first, at - first);
+// Where they start in the field, how many there are and their value; no
+// digits for a field of any other form.
+struct packet_count {
+  std::uint32_t first = 0;
+  std::uint32_t length = 0;
+  std::int64_t value = 0;
+};
+
+template <std::uint32_t width>
+packet_count simple_packet_count(const char* field) {
+  std::uint32_t at = 0;
+  while (at < width && field[at] == ' ') ++at;
+  const std::uint32_t first = at;
+  std::int64_t value = 0;
+  while (at < width && is_digit(field[at])) value = value * 10 + (field[at++] - '0');
+  if (at == first || at == width || field[at] != ' ') return {};
   // Looked for from the field's end, where the next count usually stands.
-  for (std::size_t last = field.size() - 1; last > at; --last) {
-    if (field[last] != ' ') {
-      value = digits_value;
-      return true;
-    }
+  for (std::uint32_t last = width - 1; last > at; --last) {
+    if (field[last] != ' ') return {first, at - first, value};
   }
-  return false;  // trimmed, the field has no blank
+  return {};  // trimmed, the field has no blank
 }
 
 bool within_32_bits(std::int64_t value) {
@@ -216,13 +220,10 @@ std::size_t simple_mail_run_row(std::string_view line, mail_run_totals& totals,
                                 std::array<char, simple_mail_run_row_room>& row) {
   // Every field lies whole in the line.
   if (line.size() < 58) return 0;
-  std::string_view sent;
-  std::string_view received;
-  std::int64_t sent_value = 0;
-  std::int64_t received_value = 0;
-  if (!simple_packet_count(line.substr(36, 14), sent, sent_value) ||
-      !simple_packet_count(line.substr(46, 12), received, received_value))
-    return 0;
+  const packet_count sent = simple_packet_count<14>(line.data() + 36);
+  if (sent.length == 0) return 0;
+  const packet_count received = simple_packet_count<12>(line.data() + 46);
+  if (received.length == 0) return 0;
 
   // The rate: digits, then a unit of three bytes, no blank anywhere; its
   // display is the digits, its value that of the plain digits at its front
@@ -246,11 +247,11 @@ std::size_t simple_mail_run_row(std::string_view line, mail_run_totals& totals,
 
   // The sums as add_to_totals forms them: whole numbers, exact, and in
   // range (anything else it raises for).
-  const std::int64_t sent_total = std::int64_t{totals.sent_total} + sent_value;
+  const std::int64_t sent_total = std::int64_t{totals.sent_total} + sent.value;
   const std::int64_t rate_sum = std::int64_t{totals.rate_sum} + display_value;
-  if (!within_32_bits(sent_total) || !within_32_bits(received_value) || !within_32_bits(rate_sum)) return 0;
+  if (!within_32_bits(sent_total) || !within_32_bits(received.value) || !within_32_bits(rate_sum)) return 0;
   totals.sent_total = static_cast<std::int32_t>(sent_total);
-  totals.received_total = wrapping_add_32(totals.received_total, static_cast<std::int32_t>(received_value));
+  totals.received_total = wrapping_add_32(totals.received_total, static_cast<std::int32_t>(received.value));
   const auto rate_integer = static_cast<std::int32_t>(rate_value);  // nine digits at most
   if (!totals.highest_rate || *totals.highest_rate < rate_integer) totals.highest_rate = rate_integer;
   if (!totals.lowest_rate || *totals.lowest_rate > rate_integer) totals.lowest_rate = rate_integer;
@@ -265,8 +266,8 @@ std::size_t simple_mail_run_row(std::string_view line, mail_run_totals& totals,
   end = put(end, "   ");
   for (std::size_t index = 24; index < 35; ++index) *end++ = upper_case_byte(line[index]);
   end = put(end, "     ");
-  end = put_in_twelve(end, sent);
-  end = put_in_twelve(end, received);
+  end = put_in_twelve(end, line.substr(36 + sent.first, sent.length));
+  end = put_in_twelve(end, line.substr(46 + received.first, received.length));
   for (std::size_t index = 0; index < display_length; ++index) *end++ = rate[index];
   end = put(end, "@X07");
   return static_cast<std::size_t>(end - row.data());

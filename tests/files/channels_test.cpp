@@ -3,15 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "errors/dos_error.h"
+#include "files/line_scan_forms.h"
 #include "os/system_calls.h"
 #include "support/test_support.h"
 
@@ -119,14 +122,17 @@ std::vector<std::string> steps_expected(const std::vector<std::string>& read_ste
   if (how == taking::reading_common_lines_first) return steps;
   std::size_t next_read =
       how == taking::skipping_between_readings || how == taking::skipping_groups_between_readings ? 2 : steps.size();
-  for (std::size_t index = 0, group = 1; index + 1 < steps.size(); ++index) {
+  std::size_t index = 0;
+  for (std::size_t group = 1; index + 1 < steps.size(); ++index) {
     if (index == next_read) {
       next_read += 2 + (++group) % 4;
     } else {
       steps[index] = "line";
     }
   }
-  const bool skipped_at_once = how == taking::skipping_groups_between_readings || how == taking::skipping_all;
+  // A failure where a line is to be read comes after whole groups.
+  const bool skipped_at_once =
+      how == taking::skipping_all || (how == taking::skipping_groups_between_readings && index != next_read);
   if (skipped_at_once && steps.back().starts_with("error")) {
     while (steps.size() > 1 && steps[steps.size() - 2] == "line") steps.erase(steps.end() - 2);
   }
@@ -151,6 +157,17 @@ std::vector<std::string> steps_of_lines(const std::vector<std::string>& lines, c
   for (const std::string& line : lines) steps.push_back("line " + line);
   steps.push_back(close);
   return steps;
+}
+
+// Runs `check` with each form of the line-end scanner (the wide one where
+// the processor has it), then leaves the choice to the processor again.
+void with_each_scan_form(const std::function<void()>& check) {
+  for (const line_scan_form form : {line_scan_form::sixteen_bytes, line_scan_form::wide}) {
+    choose_line_scan(form);
+    SCOPED_TRACE(form == line_scan_form::wide ? "the wide line scan" : "the 16-byte line scan");
+    check();
+  }
+  choose_line_scan(line_scan_form::automatic);
 }
 
 TEST(Channels, LineReadingSplitsBytesLikeDos) {
@@ -195,24 +212,26 @@ TEST(Channels, LineReadingSplitsBytesLikeDos) {
         "b"}},
       {"a\r\x01\r\nc\r\n", {"a", "\x01", "c"}},
   };
-  for (const fixture& entry : cases) {
-    EXPECT_EQ(lines_of_file(entry.bytes), entry.lines) << ::testing::PrintToString(entry.bytes);
-    // The same bytes straddling the point where reading fetches more of the
-    // file, at every offset, behind whole lines.
-    for (std::size_t inside = 1; inside < entry.bytes.size(); ++inside) {
-      std::size_t prefix_length = 65536 - inside;
-      std::string bytes;
-      std::vector<std::string> lines;
-      while (bytes.size() < prefix_length) {
-        std::size_t length = std::min<std::size_t>(998, prefix_length - bytes.size() - 2);
-        lines.emplace_back(length, 'p');
-        bytes += lines.back() + "\r\n";
+  with_each_scan_form([&] {
+    for (const fixture& entry : cases) {
+      EXPECT_EQ(lines_of_file(entry.bytes), entry.lines) << ::testing::PrintToString(entry.bytes);
+      // The same bytes straddling the point where reading fetches more of the
+      // file, at every offset, behind whole lines.
+      for (std::size_t inside = 1; inside < entry.bytes.size(); ++inside) {
+        std::size_t prefix_length = 65536 - inside;
+        std::string bytes;
+        std::vector<std::string> lines;
+        while (bytes.size() < prefix_length) {
+          std::size_t length = std::min<std::size_t>(998, prefix_length - bytes.size() - 2);
+          lines.emplace_back(length, 'p');
+          bytes += lines.back() + "\r\n";
+        }
+        lines.insert(lines.end(), entry.lines.begin(), entry.lines.end());
+        EXPECT_EQ(steps_of_every_taking(bytes + entry.bytes), steps_of_lines(lines))
+            << ::testing::PrintToString(entry.bytes) << inside;
       }
-      lines.insert(lines.end(), entry.lines.begin(), entry.lines.end());
-      EXPECT_EQ(steps_of_every_taking(bytes + entry.bytes), steps_of_lines(lines))
-          << ::testing::PrintToString(entry.bytes) << inside;
     }
-  }
+  });
 }
 
 // Skipping takes many common lines at once; it must stop and fail exactly
@@ -250,8 +269,66 @@ TEST(Channels, SkippingTakesTheLinesReadingTakes) {
       {"a\r\nb\r\n\x1a" + every_length, steps_of_lines({"a", "b"})},
       {"a\n\rb\r\nc\r\n" + every_length, steps_of_lines(with_lines({"a\n\rb", "c"}))},
   };
-  for (const fixture& entry : cases) {
-    EXPECT_EQ(steps_of_every_taking(entry.bytes), entry.steps) << ::testing::PrintToString(entry.bytes.substr(0, 40));
+  with_each_scan_form([&] {
+    for (const fixture& entry : cases) {
+      EXPECT_EQ(steps_of_every_taking(entry.bytes), entry.steps) << ::testing::PrintToString(entry.bytes.substr(0, 40));
+    }
+  });
+}
+
+// The count of a file's lines that notes where they start: how many it
+// counted, then the noted line and offset at every 1024th line; or, when
+// the count fails, the error's number made negative.
+std::vector<std::int64_t> noting_count(const std::string& bytes) {
+  temporary_folder folder;
+  write_file(folder.file("input"), bytes);
+  channel_table files;
+  files.open(folder.file("input"), 1, open_mode::reading);
+  line_marks marks;
+  std::int64_t counted = 0;
+  try {
+    counted = files.skip_lines(1, std::numeric_limits<std::int64_t>::max(), marks);
+  } catch (const dos_error& error) {
+    return {-error.number()};
+  }
+  std::vector<std::int64_t> noted = {counted};
+  for (std::int64_t line = 0; line <= counted; line += 1024) {
+    const line_mark mark = marks.at_or_before(line);
+    noted.push_back(mark.line);
+    noted.push_back(mark.offset);
+  }
+  return noted;
+}
+
+// Random files of mostly common lines with now and then another kind of
+// line end, NULs or control bytes, in some a line about the longest text
+// or the end mark: every way of taking the lines, and the noting count,
+// agree under each form of the line-end scanner, wherever the odd bytes
+// fall among its blocks and groups and the fetches of the file.
+TEST(Channels, EveryScanFormTakesTheLinesOfRandomFilesAlike) {
+  std::mt19937_64 random(22);
+  using namespace std::string_literals;
+  const std::array<std::string, 10> odd = {"\n"s,     "\r"s, "\r\r\n"s, "\n\r"s,   "\n\r\n"s,
+                                           "\0\0\0"s, "\t"s, "\x01"s,   "\r\x0f"s, "\r\n\n"s};
+  for (int round = 0; round < 24; ++round) {
+    std::string bytes;
+    const std::size_t size = 1000 + random() % 150000;
+    while (bytes.size() < size) {
+      const std::uint64_t draw = random();
+      if (draw % 40 == 0) bytes += odd[(draw >> 8) % odd.size()];
+      bytes += std::string((draw >> 16) % 160, static_cast<char>('a' + (draw >> 32) % 26)) + "\r\n";
+    }
+    if (round % 3 == 1) bytes.insert(random() % bytes.size(), std::string(32760 + random() % 16, 'L') + "\r\n");
+    if (round % 6 == 5) bytes.insert(random() % bytes.size(), "\x1a");
+    std::vector<std::vector<std::string>> steps;
+    std::vector<std::vector<std::int64_t>> noted;
+    with_each_scan_form([&] {
+      steps.push_back(steps_of_every_taking(bytes));
+      noted.push_back(noting_count(bytes));
+    });
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0], steps[1]) << "round " << round;
+    EXPECT_EQ(noted[0], noted[1]) << "round " << round;
   }
 }
 

@@ -161,6 +161,36 @@ TEST(WindowsConsole, TheConsoleIsPutBackFromTheThreadOfCtrlCsHandler) {
   EXPECT_EQ(::GetConsoleOutputCP(), 437u);
 }
 
+// What ends a program without a handler of its own: the console is put
+// back first. This program's handler of the events, set at its start and
+// so called after the drawing's, keeps the process.
+HANDLE ctrl_c_seen() {
+  static const HANDLE seen = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return seen;
+}
+
+BOOL WINAPI keep_the_process(DWORD) {
+  ::SetEvent(ctrl_c_seen());
+  return TRUE;
+}
+
+const bool process_kept = ::SetConsoleCtrlHandler(keep_the_process, TRUE) != 0;
+
+TEST(WindowsConsole, CtrlCPutsTheConsoleBackBeforeItEndsTheProcess) {
+  const console_screen screen;
+  NEED_A_CONSOLE(screen);
+  ASSERT_TRUE(process_kept);
+  screen.make_plain();
+  const DWORD plain_mode = screen.mode();
+  ASSERT_TRUE(terminal_for_drawing(screen.descriptor()));
+  ::ResetEvent(ctrl_c_seen());
+  ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  // Generous: the handlers run on a thread Windows starts.
+  EXPECT_EQ(::WaitForSingleObject(ctrl_c_seen(), 30000), WAIT_OBJECT_0);
+  EXPECT_EQ(screen.mode(), plain_mode);
+  EXPECT_EQ(::GetConsoleOutputCP(), 437u);
+}
+
 TEST(WindowsConsole, StandardOutputOnTheConsoleIsDrawnUnlessTermIsDumb) {
   const console_screen screen;
   NEED_A_CONSOLE(screen);

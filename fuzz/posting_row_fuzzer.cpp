@@ -1,5 +1,5 @@
-// The posting row over arbitrary post-log lines: the pieces the section
-// writes, joined, against the row built from the text operations one by
+// The posting row over arbitrary post-log lines: the row the section makes
+// from its fields, against the row built from the text operations one by
 // one, failures included.
 #include <cstdint>
 #include <optional>
@@ -48,17 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (posting_newsgroup_name_view(line) != name) fuzzing::property_failed("the name's view is not the name");
 
   const outcome general = outcome_of([&] { return posting_row(line, name); });
-  const outcome pieces = outcome_of([&] {
-    const posting_row_pieces row = posting_row_pieces_of(line, posting_newsgroup_name_view(line));
-    std::string joined;
-    for (const std::string_view piece : row.pieces) joined.append(piece);
-    return posting_row_result{joined, row.message_count};
+  const outcome made = outcome_of([&] {
+    const posting_row_fields row = posting_row_fields_of(line, posting_newsgroup_name_view(line));
+    // Guard bytes after the row: nothing may be written past its size.
+    std::string written(row.size + 16, '\x7F');
+    const char* end = put_posting_row(row, written.data());
+    if (end != written.data() + row.size) fuzzing::property_failed("the row's size is not what was written");
+    if (written.substr(row.size) != std::string(16, '\x7F')) fuzzing::property_failed("the row wrote past its size");
+    written.resize(row.size);
+    if (row.conference_number != line.substr(0, 5)) fuzzing::property_failed("the fields hold another number");
+    return posting_row_result{written, row.message_count};
   });
-  if (general.error != pieces.error) fuzzing::property_failed("the pieces fail otherwise than the row");
+  if (general.error != made.error) fuzzing::property_failed("the made row fails otherwise than the row");
   if (general.row) {
-    if (general.row->row != pieces.row->row) fuzzing::property_failed("the pieces join to another row");
-    if (general.row->message_count != pieces.row->message_count)
-      fuzzing::property_failed("the pieces give another message count");
+    if (general.row->row != made.row->row) fuzzing::property_failed("the made row is another row");
+    if (general.row->message_count != made.row->message_count)
+      fuzzing::property_failed("the made row gives another message count");
     const std::string expected_start = "@X0C" + std::string(line.substr(0, 5)) + "   @X0E";
     if (general.row->row.rfind(expected_start, 0) != 0)
       fuzzing::property_failed("the row does not start with the conference number");

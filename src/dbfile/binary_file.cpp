@@ -114,6 +114,19 @@ void bin_read(std::int16_t handle, std::string& buffer) {
   read_through_window(handle, buffer);
 }
 
+void bin_read_seen(std::int16_t handle, seen_blocks& blocks) {
+  std::string& buffer = blocks.buffer;
+  if (const char* held = buffer.empty() ? nullptr : held_in_window(handle, buffer.size()); held != nullptr) {
+    blocks.seen = std::string_view(held, buffer.size());
+    return;
+  }
+  // A short read keeps the bytes it does not reach as the last block had
+  // them: the buffer takes them first.
+  if (!blocks.seen.empty() && blocks.seen.data() != buffer.data()) blocks.seen.copy(buffer.data(), buffer.size());
+  bin_read(handle, buffer);
+  blocks.seen = buffer;
+}
+
 void bin_close(std::int16_t handle) {
   if (static_cast<std::uint16_t>(handle) <= last_standard_handle) return;
   window_file_closed(handle);

@@ -34,6 +34,16 @@ std::int32_t bin_length(std::int16_t handle, std::string& failure);
 // or on failure, the buffer is unchanged. The length never changes.
 void bin_read(std::int16_t handle, std::string& buffer);
 
+// Block after block of one size, read as bin_read reads them into one
+// buffer, without copying the blocks that lie wholly in the read-ahead
+// window: `seen` gives the block's bytes as the buffer would hold them
+// after each bin_read_seen, there or in `buffer`, until the next one.
+struct seen_blocks {
+  std::string buffer;  // its size is the block's
+  std::string_view seen;
+};
+void bin_read_seen(std::int16_t handle, seen_blocks& blocks);
+
 // Closes the handle; handles 0-4 (as unsigned 16-bit) are left alone and a
 // failure changes nothing.
 void bin_close(std::int16_t handle);

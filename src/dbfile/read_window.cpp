@@ -68,6 +68,15 @@ std::optional<std::int64_t> window_position(int descriptor) {
   return window().position;
 }
 
+const char* held_in_window(int descriptor, std::size_t count) {
+  read_window& current = window();
+  if (current.descriptor != descriptor || current.position < current.start) return nullptr;
+  const auto from = static_cast<std::size_t>(current.position - current.start);
+  if (from + count > current.length) return nullptr;
+  current.position += static_cast<std::int64_t>(count);
+  return current.bytes.get() + from;
+}
+
 void read_through_window(int descriptor, std::string& buffer) {
   read_window& current = window();
   if (current.descriptor != descriptor) {

@@ -32,6 +32,11 @@ std::optional<std::int64_t> window_position(int descriptor);
 // as bin_read describes.
 void read_through_window(int descriptor, std::string& buffer);
 
+// The next `count` bytes from the position when the window holds them
+// (the position then moves past them), else nullptr and nothing changes.
+// They stay there until the next read.
+const char* held_in_window(int descriptor, std::size_t count);
+
 }  // namespace tervalis
 
 #endif

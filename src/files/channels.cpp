@@ -213,10 +213,17 @@ write_failure write_out(channel_slots& channels, channel& file) {
   return error;
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void raise_not_open(int number) {
+  raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
+}
+
+// Kept out of the line operations, which run once a row.
+[[noreturn, gnu::cold, gnu::noinline]] void raise_open_for_reading() {
+  raise_error(bad_file_mode, "the file is open for reading");
+}
+
 channel& open_channel(channel_slots& channels, int number) {
-  if (!channel_number_valid(number) || !channels[number]) {
-    raise_error(bad_file_name_or_number, "channel " + std::to_string(number) + " is not open");
-  }
+  if (!channel_number_valid(number) || !channels[number]) raise_not_open(number);
   return *channels[number];
 }
 
@@ -368,7 +375,7 @@ void channel_table::write_line(int number, std::string_view text) {
 
 void channel_table::write_line(int number, std::span<const std::string_view> pieces) {
   channel& file = open_channel(channels_, number);
-  if (file.mode == open_mode::reading) raise_error(bad_file_mode, "the file is open for reading");
+  if (file.mode == open_mode::reading) raise_open_for_reading();
   // A line that does not fill the buffer goes in at once.
   std::size_t line_size = 2;
   for (const std::string_view piece : pieces) line_size += piece.size();
@@ -380,6 +387,29 @@ void channel_table::write_line(int number, std::span<const std::string_view> pie
     return;
   }
   for (const std::string_view piece : pieces) put(number, file, piece);
+  put(number, file, "\r\n");
+}
+
+channel_table::line_room channel_table::room_for_line(int number, std::size_t size) {
+  channel& file = open_channel(channels_, number);
+  if (file.mode == open_mode::reading) raise_open_for_reading();
+  if (size + 2 < file.output.size() - file.output_fill) return {&file, file.output.data() + file.output_fill, true};
+  if (line_being_made_room_ < size) {
+    line_being_made_ = std::make_unique_for_overwrite<char[]>(size);
+    line_being_made_room_ = size;
+  }
+  return {&file, line_being_made_.get(), false};
+}
+
+void channel_table::line_made(int number, const line_room& room, std::size_t size) {
+  channel& file = *room.file;
+  if (room.in_buffer) {
+    room.to[size] = '\r';
+    room.to[size + 1] = '\n';
+    file.output_fill += size + 2;
+    return;
+  }
+  put(number, file, std::string_view(room.to, size));
   put(number, file, "\r\n");
 }
 

@@ -136,6 +136,16 @@ class channel_table {
   // The pieces one after another, then CR LF: the same bytes, flushes and
   // failures as writing their joining, without making it.
   void write_line(int channel, std::span<const std::string_view> pieces);
+  // A line of `size` bytes that `make(char* to)` puts at `to` (all of them,
+  // raising nothing), then CR LF: the same bytes, flushes and failures as
+  // write_line with that text. A line that fits in what is left of the
+  // buffer is made right there.
+  template <typename line_maker>
+  void write_made_line(int channel, std::size_t size, line_maker make) {
+    const line_room room = room_for_line(channel, size);
+    make(room.to);
+    line_made(channel, room, size);
+  }
 
   // Keeps other runs off the file open on `channel` for as long as this
   // table lives: an exclusive advisory lock (exclusive_lock.h), waited for
@@ -207,6 +217,15 @@ class channel_table {
   auto reading(int channel, operation read) -> decltype(read(std::declval<struct channel&>()));
   void notice_line_ends(int channel, struct channel& file) noexcept;
   void put(int channel, struct channel& file, std::string_view bytes);
+  // Where a made line goes: the channel's buffer, or else the scratch
+  // buffer below.
+  struct line_room {
+    struct channel* file;
+    char* to;
+    bool in_buffer;
+  };
+  line_room room_for_line(int channel, std::size_t size);
+  void line_made(int channel, const line_room& room, std::size_t size);
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::function<void(const notice&)> reporter_;
@@ -214,6 +233,9 @@ class channel_table {
   const steady_time& time_;
   held_locks locks_;
   std::function<void(const error_context& file)> slow_input_notice_;
+  // Where a line too long for what is left of its buffer is made.
+  std::unique_ptr<char[]> line_being_made_;
+  std::size_t line_being_made_room_ = 0;
 
   lock_wait_notices lock_wait_notices_;
 };

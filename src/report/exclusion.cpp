@@ -45,12 +45,12 @@ bool load_and_test(channel_table& files, exclusion_list& list, std::string_view 
 
 }  // namespace
 
-bool is_excluded(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
-                 std::string_view candidate) {
+bool is_excluded_looking_at_the_file(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
+                                     std::string_view candidate) {
   // The common case: the file loaded last is still there as it was. The
-  // watch tells without a system call; without one, one stat of the path
-  // resolved at loading (resolving the DOS name again would take a stat per
-  // path component).
+  // watch tells without a system call (is_excluded asks it first); without
+  // one, one stat of the path resolved at loading (resolving the DOS name
+  // again would take a stat per path component).
   if (list.loaded && list.dos_name == exclusion_file) {
     if (list.watch != 0) {
       if (!watched_file_may_have_changed(list.watch)) return list.upper_cased_names.contains_upper_cased(candidate);

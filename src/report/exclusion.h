@@ -50,8 +50,16 @@ struct exclusion_list {
 // True when the exclusion file named `exclusion_file` (a DOS name) lists
 // `candidate`; `list` keeps what was loaded for the next test. Raises the
 // file layer's errors (53 for a missing file).
-bool is_excluded(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
-                 std::string_view candidate);
+bool is_excluded_looking_at_the_file(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
+                                     std::string_view candidate);
+// The same; the common case, the file loaded last still watched and
+// unchanged, without a call: it comes once a row.
+inline bool is_excluded(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
+                        std::string_view candidate) {
+  if (list.loaded && list.watch != 0 && list.dos_name == exclusion_file && !watched_file_may_have_changed(list.watch))
+    return list.upper_cased_names.contains_upper_cased(candidate);
+  return is_excluded_looking_at_the_file(files, list, exclusion_file, candidate);
+}
 
 }  // namespace tervalis
 

@@ -50,13 +50,24 @@ std::uint64_t word_at(const char* bytes, std::size_t count) {
 }
 
 // The same hash for a name whatever the case of its a-z, so that the
-// upper-cased names of the set are found from a name as written.
-std::uint32_t hash_of(std::string_view name) {
-  std::uint64_t hash = name.size() * 0x9E3779B97F4A7C15u;
-  for (std::size_t at = 0; at < name.size(); at += 8) {
-    hash = (hash ^ upper_cased_word(word_at(name.data() + at, name.size() - at))) * 0xBF58476D1CE4E5B9u;
+// upper-cased names of the set are found from a name as written: each
+// byte's 0x20 bit is set first, which makes A-Z a-z (and a few other
+// bytes their neighbours: only the compare tells such names apart).
+[[gnu::always_inline]] inline std::uint32_t hash_of(std::string_view name) {
+  constexpr std::uint64_t case_bits = 0x20u * every_byte;
+  const char* at = name.data();
+  std::size_t left = name.size();
+  std::uint64_t hash = left * 0x9E3779B97F4A7C15u;
+  const auto mix_in = [&hash](std::uint64_t word) {
+    hash = (hash ^ (word | case_bits)) * 0xBF58476D1CE4E5B9u;
     hash ^= hash >> 31;
+  };
+  for (; left > 8; left -= 8, at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    mix_in(word);
   }
+  if (left > 0) mix_in(word_at(at, left));
   hash ^= hash >> 33;
   hash *= 0xFF51AFD7ED558CCDu;
   hash ^= hash >> 33;
@@ -87,6 +98,7 @@ constexpr std::size_t largest_offset = std::numeric_limits<std::uint32_t>::max()
 constexpr unsigned char long_name_mark = 255;
 constexpr std::size_t first_slot_count = 1024;
 constexpr std::size_t huge_table_bytes = std::size_t{4} << 20;
+constexpr std::size_t roomy_table_bytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -146,7 +158,11 @@ void name_set::make_room_for_one_more() const {
     // end in the file.
     const std::size_t bytes_per_name = names_.size() / count_ + 1;
     const std::size_t expected_names = expected_bytes_ / bytes_per_name;
-    slot_count = std::max(slot_count, expected_names + expected_names / 2);
+    // A table that stays small takes twice the slots: a lookup that finds
+    // nothing (the usual one) then ends after fewer probes, for little
+    // memory. Larger ones keep to one and a half.
+    const bool small = expected_names * 2 * sizeof(slot) <= roomy_table_bytes;
+    slot_count = std::max(slot_count, small ? expected_names * 2 : expected_names + expected_names / 2);
   }
   if (slot_count > largest_offset) raise_error(out_of_string_space);
   move_to_slots(slot_count);
@@ -154,16 +170,22 @@ void name_set::make_room_for_one_more() const {
 
 template <bool upper_cased>
 bool name_set::holds(std::string_view name, std::uint32_t hash) const {
-  place_pending();
+  if (pending_count_ != 0) place_pending();
   const std::size_t slot_count = slots_.size();
   if (slot_count == 0) return false;
+  // Most probes end at a free slot or another hash: the names are compared
+  // apart from the loop, which stays short.
   for (std::size_t position = first_slot(hash, slot_count);; position = following(position, slot_count)) {
-    const slot& taken = slots_[position];
+    const slot taken = slots_[position];
     if (taken.offset == 0) return false;
-    if (taken.hash != hash) continue;
-    const std::string_view held = name_at(taken.offset);
-    if (upper_cased ? equals_upper_cased(held, name) : held == name) return true;
+    if (taken.hash == hash && holds_at<upper_cased>(taken.offset, name)) return true;
   }
+}
+
+template <bool upper_cased>
+bool name_set::holds_at(std::uint32_t offset, std::string_view name) const {
+  const std::string_view held = name_at(offset);
+  return upper_cased ? equals_upper_cased(held, name) : held == name;
 }
 
 // Takes a slot for the name, unless the same bytes hold one already (its

@@ -8,7 +8,8 @@
 // already held takes no slot again.
 // The table is sized at once from the expected bytes (reserve) and the
 // names seen so far, and doubles only when that was too small, moving the
-// pairs without reading the names again. So the set takes about 1.4 times a
+// pairs without reading the names again: one and a half slots a name (two
+// while the table stays within 1 MiB). So the set takes about 1.4 times a
 // file of short names with their line ends, and a lookup touches a slot and
 // the bytes of one name.
 //
@@ -49,6 +50,8 @@ class name_set {
   void add(std::string_view name);
   template <bool upper_cased>
   bool holds(std::string_view name, std::uint32_t hash) const;
+  template <bool upper_cased>
+  [[gnu::noinline]] bool holds_at(std::uint32_t offset, std::string_view name) const;
   std::string_view name_at(std::uint32_t offset) const;
   void place(slot name) const;
   void place_pending() const;

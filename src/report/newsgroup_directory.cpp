@@ -1,5 +1,7 @@
 #include "report/newsgroup_directory.h"
 
+#include <cstring>
+
 #include "dbfile/binary_file.h"
 #include "report/exclusion.h"
 #include "report/layout.h"
@@ -14,12 +16,7 @@ namespace {
 constexpr std::int32_t newsgroup_name_field = 41;
 constexpr std::int32_t conference_name_field = 23;
 
-std::string_view conference_number_of(std::string_view block) { return trim_both_view(middle_view(block, 1, 5)); }
-
 std::string_view newsgroup_name_view(std::string_view block) { return trim_both_view(middle_view(block, 6, 50)); }
-
-// Padded with NUL bytes by the gateway, so those go too.
-std::string_view conference_name_of(std::string_view block) { return bin_trim_view(middle_view(block, 167, 14)); }
 
 // A name filling its field or longer is followed by one blank, and the
 // rest of the row moves right.
@@ -46,6 +43,7 @@ std::string newsgroup_name_of(std::string_view block) { return std::string(newsg
 std::string newsgroup_row(std::string_view block) {
   const std::string conference_number = trim_both(middle_part(block, 1, 5));
   const std::string newsgroup_name = newsgroup_name_of(block);
+  // Padded with NUL bytes by the gateway, so those go too.
   const std::string conference_name = bin_trim(middle_part(block, 167, 14));
   return join_all({
       "  @X0E",
@@ -58,23 +56,52 @@ std::string newsgroup_row(std::string_view block) {
   });
 }
 
-newsgroup_row_pieces newsgroup_row_pieces_of(std::string_view block) {
-  newsgroup_row_pieces row;
-  row.conference_number = conference_number_of(block);
-  row.newsgroup_name = newsgroup_name_view(block);
-  row.conference_name = conference_name_of(block);
+namespace {
+
+// `count` bytes from `offset`, as middle_view cuts them.
+std::string_view field_of(std::string_view block, std::size_t offset, std::size_t count) {
+  return offset < block.size() ? block.substr(offset, count) : std::string_view();
+}
+
+// At most five bytes: a loop over them costs least.
+std::string_view trim_short_field(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && text[first] == ' ') ++first;
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
+}
+
+}  // namespace
+
+newsgroup_row_fields newsgroup_row_fields_of(std::string_view block) {
+  newsgroup_row_fields row;
+  row.conference_number = trim_short_field(field_of(block, 0, 5));
+  row.newsgroup_name = trim_both_view(field_of(block, 5, 50));
+  row.conference_name = bin_trim_view(field_of(block, 166, 14));
   // Nothing here can raise: the fields are at most 50 and 14 bytes, the
   // paddings within 1-41 and 9-23.
-  row.pieces = {
-      "  @X0E",
-      row.newsgroup_name,
-      blanks_view(newsgroup_name_padding(row.newsgroup_name)),
-      row.conference_name,
-      blanks_view(conference_name_padding(row.conference_name)),
-      row.conference_number,
-      "@X07",
-  };
+  row.size = 6 + row.newsgroup_name.size() + static_cast<std::size_t>(newsgroup_name_padding(row.newsgroup_name)) +
+             conference_name_field + row.conference_number.size() + 4;
   return row;
+}
+
+char* put_newsgroup_row(const newsgroup_row_fields& row, char* to) {
+  to = copy_piece("  @X0E", to);
+  // Each field is blanks first, the name over them.
+  if (row.newsgroup_name.size() < newsgroup_name_field) {
+    std::memset(to, ' ', newsgroup_name_field);
+    copy_piece(row.newsgroup_name, to);
+    to += newsgroup_name_field;
+  } else {
+    to = copy_piece(row.newsgroup_name, to);
+    *to++ = ' ';
+  }
+  std::memset(to, ' ', conference_name_field);
+  copy_piece(row.conference_name, to);
+  to += conference_name_field;
+  to = copy_piece(row.conference_number, to);
+  return copy_piece("@X07", to);
 }
 
 std::string newsgroup_directory(machine& dos, int report_channel, std::string_view gateway_database,
@@ -83,8 +110,8 @@ std::string newsgroup_directory(machine& dos, int report_channel, std::string_vi
   write_table_heading(files, report_channel, newsgroup_title, dos.clock, newsgroup_frame());
   if (dos.figures) dos.figures->newsgroup_directory_begins();
 
-  // One buffer for every block: a read that falls short leaves the bytes it
-  // does not reach as the previous block had them.
+  // A read that falls short leaves the bytes it does not reach as the
+  // previous block had them.
   std::string block(database_leading_block, ' ');
   std::int16_t database = -1;
   std::string open_failure;
@@ -94,13 +121,15 @@ std::string newsgroup_directory(machine& dos, int report_channel, std::string_vi
   std::string database_failure = database == -1 ? open_failure : length == -1 ? length_failure : "";
   const std::int32_t record_count = database_record_count(length);
   bin_read(database, block);
-  block.assign(database_record_block, ' ');
+  // The records are seen where they were read when they can be.
+  seen_blocks records;
+  records.buffer.assign(database_record_block, ' ');
   for (std::int32_t record = 1; record <= record_count; ++record) {
-    bin_read(database, block);
-    // The pieces first (they cannot raise), so that the name is cut once.
-    const newsgroup_row_pieces row = newsgroup_row_pieces_of(block);
+    bin_read_seen(database, records);
+    // The fields first (they cannot raise), so that the name is cut once.
+    const newsgroup_row_fields row = newsgroup_row_fields_of(records.seen);
     if (is_excluded(files, exclusions, exclusion_file, row.newsgroup_name)) continue;
-    files.write_line(report_channel, row.pieces);
+    files.write_made_line(report_channel, row.size, [&row](char* to) { put_newsgroup_row(row, to); });
     if (dos.figures) dos.figures->newsgroup(row.newsgroup_name, row.conference_number, row.conference_name);
   }
   bin_close(database);

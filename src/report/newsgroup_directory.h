@@ -7,7 +7,6 @@
 #ifndef TERVALIS_REPORT_NEWSGROUP_DIRECTORY_H
 #define TERVALIS_REPORT_NEWSGROUP_DIRECTORY_H
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,13 +28,16 @@ std::int32_t database_record_count(std::int32_t length);
 std::string newsgroup_row(std::string_view block);
 std::string newsgroup_name_of(std::string_view block);
 
-// The same row as pieces seen in the block (and constant texts), which
-// the section writes out without joining them; they join to newsgroup_row.
-struct newsgroup_row_pieces {
+// The same row's fields seen in the block, which the section writes out
+// with put_newsgroup_row (its `size` bytes) without making the row first;
+// the bytes are those of newsgroup_row. Nothing here raises.
+struct newsgroup_row_fields {
   std::string_view conference_number, newsgroup_name, conference_name;
-  std::array<std::string_view, 7> pieces;
+  std::size_t size;
 };
-newsgroup_row_pieces newsgroup_row_pieces_of(std::string_view block);
+newsgroup_row_fields newsgroup_row_fields_of(std::string_view block);
+// Gives the end of the row written at `to`.
+char* put_newsgroup_row(const newsgroup_row_fields& row, char* to);
 
 // Writes the directory; returns why the database gave no records, in words,
 // when it could not be opened or its length read ("No such file or

@@ -1,5 +1,6 @@
 #include "report/posting.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "errors/dos_error.h"
@@ -35,13 +36,23 @@ void finish_section(machine& dos, int report_channel, std::initializer_list<std:
 
 }  // namespace
 
-std::string posting_newsgroup_name(std::string_view line) { return std::string(posting_newsgroup_name_view(line)); }
-
-std::string_view posting_newsgroup_name_view(std::string_view line) {
+std::string posting_newsgroup_name(std::string_view line) {
   // The name starts at column 21; a blank in column 21 itself does not end it.
   std::int32_t end = search(line, " ", 22);
   if (end == 0) end = 21;
-  return trim_both_view(middle_view(line, 21, end - 21));
+  return trim_both(middle_part(line, 21, end - 21));
+}
+
+std::string_view posting_newsgroup_name_view(std::string_view line) {
+  // Columns 22 on hold no blank before the one that ends the name, so a
+  // blank can only be in column 21, where the name starts.
+  constexpr std::size_t name_start = 20;
+  if (line.size() <= name_start + 1) return {};
+  const char* blank =
+      static_cast<const char*>(std::memchr(line.data() + name_start + 1, ' ', line.size() - name_start - 1));
+  if (blank == nullptr) return {};
+  const std::size_t first = line[name_start] == ' ' ? name_start + 1 : name_start;
+  return line.substr(first, static_cast<std::size_t>(blank - line.data()) - first);
 }
 
 namespace {
@@ -77,27 +88,63 @@ posting_row_result posting_row(std::string_view line, std::string_view newsgroup
   return {row, message_count};
 }
 
-posting_row_pieces posting_row_pieces_of(std::string_view line, std::string_view newsgroup_name) {
-  posting_row_pieces row;
-  row.conference_number = left_view(line, 5);
-  row.conference_name = trim_trailing_view(middle_view(line, 7, 14));
+namespace {
+
+// Five bytes at most, so few that a loop over them costs least.
+std::string_view trim_short_field(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && text[first] == ' ') ++first;
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
+}
+
+// Digits alone (at most five here) are their value, exactly as the full
+// conversion gives it, and need no rounding; any other text takes both.
+std::int32_t message_count_of(std::string_view count_text) {
+  std::int32_t value = 0;
+  for (const char byte : count_text) {
+    if (byte < '0' || byte > '9') return round_to_32(number_value(count_text));
+    value = value * 10 + (byte - '0');
+  }
+  return count_text.empty() ? round_to_32(number_value(count_text)) : value;
+}
+
+}  // namespace
+
+posting_row_fields posting_row_fields_of(std::string_view line, std::string_view newsgroup_name) {
+  posting_row_fields row;
+  row.conference_number = line.substr(0, 5);
+  row.conference_name = trim_trailing_view(line.size() > 6 ? line.substr(6, 14) : std::string_view());
   row.newsgroup_name = newsgroup_name;
-  row.count_text = trim_both_view(right_view(line, 5));
-  row.message_count = round_to_32(number_value(row.count_text));
-  row.pieces = {
-      "@X0C",
-      row.conference_number,
-      "   ",
-      "@X0E",
-      row.conference_name,
-      blanks_view(conference_name_field - static_cast<std::int32_t>(row.conference_name.size())),
-      newsgroup_name,
-      blanks_view(newsgroup_name_padding(newsgroup_name)),
-      "@X0B",
-      row.count_text,
-  };
-  joined_length(row.pieces);
+  row.count_text = trim_short_field(line.substr(line.size() < 5 ? 0 : line.size() - 5));
+  row.message_count = message_count_of(row.count_text);
+  // "@X0C", the number, "   @X0E", the name's field, the newsgroup's, "@X0B", the count.
+  row.size = 4 + row.conference_number.size() + 7 + conference_name_field + row.newsgroup_name.size() +
+             static_cast<std::size_t>(newsgroup_name_padding(newsgroup_name)) + 4 + row.count_text.size();
+  // What joining the pieces raises for a row past the longest text.
+  if (row.size > max_text_length) raise_error(illegal_function_call);
   return row;
+}
+
+char* put_posting_row(const posting_row_fields& row, char* to) {
+  to = copy_piece("@X0C", to);
+  to = copy_piece(row.conference_number, to);
+  to = copy_piece("   @X0E", to);
+  // Each field is blanks first, the name over them.
+  std::memset(to, ' ', conference_name_field);
+  copy_piece(row.conference_name, to);
+  to += conference_name_field;
+  if (row.newsgroup_name.size() <= newsgroup_name_field) {
+    std::memset(to, ' ', newsgroup_name_field);
+    copy_piece(row.newsgroup_name, to);
+    to += newsgroup_name_field;
+  } else {
+    to = copy_piece(row.newsgroup_name, to);
+    *to++ = ' ';
+  }
+  to = copy_piece("@X0B", to);
+  return copy_piece(row.count_text, to);
 }
 
 void posting_section(machine& dos, int report_channel, std::string_view post_log, const file_role& post_log_role,
@@ -123,13 +170,19 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
 
   // 32 bits, like the mail-run totals; the sum wraps without a test.
   std::int32_t message_total = 0;
-  // One buffer for every line; the rows go out as pieces of it.
-  std::string line;
-  while (!files.at_end(post_log_channel)) {
-    files.read_line_into(post_log_channel, line);
+  // Common lines are taken where they were read; one buffer for any other.
+  // The rows are made straight in the report's buffer.
+  std::string held;
+  for (;;) {
+    std::string_view line;
+    if (!files.read_common_line(post_log_channel, line)) {
+      if (files.at_end(post_log_channel)) break;
+      files.read_line_into(post_log_channel, held);
+      line = held;
+    }
     const std::string_view newsgroup_name = posting_newsgroup_name_view(line);
     if (is_excluded(files, exclusions, exclusion_file, newsgroup_name)) continue;
-    const posting_row_pieces row = adding_context([&] { return posting_row_pieces_of(line, newsgroup_name); },
+    const posting_row_fields row = adding_context([&] { return posting_row_fields_of(line, newsgroup_name); },
                                                   [&](dos_error& failure) {
                                                     if (failure.context().broken_rule.empty()) {
                                                       failure.context().broken_rule =
@@ -139,7 +192,7 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
                                                     files.describe(post_log_channel, failure.context());
                                                   });
     message_total = wrapping_add_32(message_total, row.message_count);
-    files.write_line(report_channel, row.pieces);
+    files.write_made_line(report_channel, row.size, [&row](char* to) { put_posting_row(row, to); });
     if (dos.figures) dos.figures->posting(row.conference_number, row.conference_name, newsgroup_name, row.count_text);
   }
   finish_section(dos, report_channel,

@@ -10,7 +10,6 @@
 #ifndef TERVALIS_REPORT_POSTING_H
 #define TERVALIS_REPORT_POSTING_H
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,7 +24,8 @@ inline constexpr int post_log_channel = 3;
 
 // The newsgroup name of a post-log data line: from column 21 up to the
 // first blank at or after column 22, blanks removed at both ends; empty
-// when there is no such blank. The second form sees it in `line`.
+// when there is no such blank. The first form takes it with the text
+// operations one by one, the second sees the same bytes in `line`.
 std::string posting_newsgroup_name(std::string_view line);
 std::string_view posting_newsgroup_name_view(std::string_view line);
 
@@ -39,16 +39,19 @@ struct posting_row_result {
 };
 posting_row_result posting_row(std::string_view line, std::string_view newsgroup_name);
 
-// The same row as pieces seen in `line` (and constant texts), checked
-// whole before any is written: the count converted (6, 13) and the row's
-// length within the longest text (5). What a listing of other forms (such
-// as the row's values alone) takes from here.
-struct posting_row_pieces {
+// The same row's fields seen in `line` (the name as given), checked whole
+// before any byte of the row is written: the count converted (6, 13) and
+// the row's length within the longest text (5). What a listing of other
+// forms (such as the row's values alone) takes from here;
+// put_posting_row writes the row itself, its `size` bytes.
+struct posting_row_fields {
   std::string_view conference_number, conference_name, newsgroup_name, count_text;
   std::int32_t message_count;
-  std::array<std::string_view, 10> pieces;
+  std::size_t size;
 };
-posting_row_pieces posting_row_pieces_of(std::string_view line, std::string_view newsgroup_name);
+posting_row_fields posting_row_fields_of(std::string_view line, std::string_view newsgroup_name);
+// Gives the end of the row written at `to`.
+char* put_posting_row(const posting_row_fields& row, char* to);
 
 // Failures and notices on the post log name it by `post_log_role`.
 void posting_section(machine& dos, int report_channel, std::string_view post_log, const file_role& post_log_role,

@@ -164,23 +164,7 @@ std::size_t joined_length(std::span<const std::string_view> pieces) {
 }
 
 char* copy_pieces(std::span<const std::string_view> pieces, char* to) {
-  for (const std::string_view piece : pieces) {
-    const std::size_t size = piece.size();
-    const char* from = piece.data();
-    // Two overlapping word copies take any length between one word and two.
-    if (size >= 16) {
-      std::memcpy(to, from, size);
-    } else if (size >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + size - 8, from + size - 8, 8);
-    } else if (size >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + size - 4, from + size - 4, 4);
-    } else {
-      for (std::size_t at = 0; at < size; ++at) to[at] = from[at];
-    }
-    to += size;
-  }
+  for (const std::string_view piece : pieces) to = copy_piece(piece, to);
   return to;
 }
 

@@ -8,6 +8,7 @@
 #define TERVALIS_VALUES_TEXT_H
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +73,24 @@ std::size_t joined_length(std::span<const std::string_view> pieces);
 // Copies the pieces one after another to `to`, which has room for them
 // all; gives the end. The short pieces of a row go without a call each.
 char* copy_pieces(std::span<const std::string_view> pieces, char* to);
+// The same for one piece.
+inline char* copy_piece(std::string_view piece, char* to) {
+  const std::size_t size = piece.size();
+  const char* from = piece.data();
+  // Two overlapping word copies take any length between one word and two.
+  if (size >= 16) {
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else {
+    for (std::size_t at = 0; at < size; ++at) to[at] = from[at];
+  }
+  return to + size;
+}
 
 // Equality of texts is plain std::string equality: same length, same bytes.
 

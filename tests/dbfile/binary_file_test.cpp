@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,38 @@ TEST_F(BinaryFile, RecordsReadInTurnAreTheFileSBytesInTurn) {
     bin_close(handle);
     opened_.clear();
     if (writer > 0) ::waitpid(writer, nullptr, 0);
+  }
+}
+
+// Blocks seen where they were read are the blocks read into one buffer in
+// turn, a short last one keeping the previous block's tail, whether the
+// block lies in the read-ahead window, runs past it or the file ends.
+TEST_F(BinaryFile, SeenBlocksAreTheBlocksReadIntoOneBuffer) {
+  const std::string name = folder_.file("db");
+  for (const std::size_t size :
+       {std::size_t{450 + 252 * 300 + 100}, std::size_t{65536 * 2 + 17}, std::size_t{251}, std::size_t{0}}) {
+    write_file(name, counting_bytes(size));
+    std::vector<std::string> read_in_turn;
+    const std::int16_t reading = open(name);
+    ASSERT_NE(reading, -1);
+    std::string buffer(252, ' ');
+    for (std::size_t block = 0; block * 252 <= size + 252; ++block) {
+      bin_read(reading, buffer);
+      read_in_turn.push_back(buffer);
+    }
+    bin_close(reading);
+    opened_.clear();
+
+    const std::int16_t seeing = open(name);
+    ASSERT_NE(seeing, -1);
+    seen_blocks blocks;
+    blocks.buffer.assign(252, ' ');
+    for (std::size_t block = 0; block < read_in_turn.size(); ++block) {
+      bin_read_seen(seeing, blocks);
+      ASSERT_EQ(blocks.seen, read_in_turn[block]) << size << " bytes, block " << block;
+    }
+    bin_close(seeing);
+    opened_.clear();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <functional>
@@ -406,6 +407,32 @@ TEST(Channels, OutputReachesTheFileWhenTheBufferIsFull) {
   EXPECT_EQ(read_file(report), expected);
 }
 
+// A line made in place reaches the file as the same line written does: the
+// same bytes, flushed at the same points, whether it fits in what is left
+// of the buffer, fills it exactly or runs over it (once or many times).
+TEST(Channels, MadeLinesReachTheFileAsWrittenLinesDo) {
+  temporary_folder folder;
+  channel_table files;
+  files.open(folder.file("written"), 1, open_mode::writing);
+  files.open(folder.file("made"), 2, open_mode::writing);
+  for (int number = 0; number < 300; ++number) {
+    const auto length = static_cast<std::size_t>(number * 37 % 1300);
+    std::string line(length, static_cast<char>('a' + number % 26));
+    if (length > 0) line.back() = '.';
+    files.write_line(1, line);
+    files.write_made_line(2, line.size(), [&line](char* to) { line.copy(to, line.size()); });
+    ASSERT_EQ(read_file(folder.file("made")), read_file(folder.file("written"))) << number;
+  }
+  files.close_all();
+  EXPECT_EQ(read_file(folder.file("made")), read_file(folder.file("written")));
+
+  // A full disk fails the made line as it fails the written one.
+  files.open("/dev/full", 3, open_mode::appending);
+  EXPECT_EQ(raised_error([&] { files.write_made_line(3, 600, [](char* to) { std::fill_n(to, 600, 'r'); }); }), 61);
+  files.write_made_line(3, 3, [](char* to) { std::fill_n(to, 3, 'r'); });
+  EXPECT_EQ(raised_error([&] { files.close(3); }), 61);
+}
+
 TEST(Channels, AppendingWritesFromTheFirstCtrlZAmongTheLastBytes) {
   struct fixture {
     std::string before;
@@ -509,6 +536,8 @@ TEST(Channels, ChannelErrors) {
       {"end test writing", [&] { files.at_end(2); }, 54},
       {"end test appending", [&] { files.at_end(3); }, 54},
       {"read writing", [&] { files.read_line(2); }, 62},
+      {"made line not open", [&] { files.write_made_line(4, 1, [](char* to) { *to = 'x'; }); }, 52},
+      {"made line reading", [&] { files.write_made_line(1, 1, [](char* to) { *to = 'x'; }); }, 54},
       {"read appending", [&] { files.read_line(3); }, 62},
       {"skip not open", [&] { files.skip_line(4); }, 52},
       {"skip writing", [&] { files.skip_line(2); }, 62},
@@ -630,23 +659,42 @@ TEST(Channels, ReadingSeesWritesOfAnotherChannelBeyondItsBuffer) {
   }
 }
 
+// Every line up to the end test, each taken in place when it is a common
+// one (as the sections read their logs), else read.
+std::vector<std::string> read_every_line_in_place(channel_table& files, int channel) {
+  std::vector<std::string> lines;
+  for (;;) {
+    std::string_view line;
+    if (files.read_common_line(channel, line)) {
+      lines.emplace_back(line);
+    } else if (files.at_end(channel)) {
+      break;
+    } else {
+      lines.push_back(files.read_line(channel));
+    }
+  }
+  return lines;
+}
+
 TEST(Channels, AReadingBoundToTheLengthAtOpenNeverSeesWhatIsAppendedLater) {
   temporary_folder folder;
   const std::string shared = folder.file("shared");
   // Longer than one fetch, so that the bound also stops a later fetch.
   const std::string long_line(30000, 'x');
-  write_file(shared, "first\r\n" + long_line + "\r\n" + long_line + "\r\n" + long_line + "\r\nlast");
-  channel_table files;
-  files.open(shared, 5, open_mode::appending);
-  files.open(shared, 3, open_mode::reading);
-  files.read_no_further_than_length_at_open(3);
-  // Lines appended by this program through another channel, and by another
-  // program, after the open.
-  files.write_line(5, "");
-  files.write_line(5, "appended by the run");
-  files.close(5);
-  std::ofstream(shared, std::ios::binary | std::ios::app) << "appended by another program\r\n";
-  EXPECT_EQ(read_every_line(files, 3), (std::vector<std::string>{"first", long_line, long_line, long_line, "last"}));
+  for (const auto& take_lines : {read_every_line, read_every_line_in_place}) {
+    write_file(shared, "first\r\n" + long_line + "\r\n" + long_line + "\r\n" + long_line + "\r\nlast");
+    channel_table files;
+    files.open(shared, 5, open_mode::appending);
+    files.open(shared, 3, open_mode::reading);
+    files.read_no_further_than_length_at_open(3);
+    // Lines appended by this program through another channel, and by another
+    // program, after the open.
+    files.write_line(5, "");
+    files.write_line(5, "appended by the run");
+    files.close(5);
+    std::ofstream(shared, std::ios::binary | std::ios::app) << "appended by another program\r\n";
+    EXPECT_EQ(take_lines(files, 3), (std::vector<std::string>{"first", long_line, long_line, long_line, "last"}));
+  }
 
   // Without the bound both are read.
   channel_table unbounded;

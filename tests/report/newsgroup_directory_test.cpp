@@ -71,6 +71,12 @@ TEST(NewsgroupRow, FieldsAtTheirColumns) {
   for (const auto& example : cases) {
     EXPECT_EQ(newsgroup_name_of(example.block), example.name);
     EXPECT_EQ(newsgroup_row(example.block), example.row);
+    // The row the section makes from the fields, in place.
+    const newsgroup_row_fields fields = newsgroup_row_fields_of(example.block);
+    std::string made(fields.size, '?');
+    EXPECT_EQ(put_newsgroup_row(fields, made.data()), made.data() + made.size());
+    EXPECT_EQ(made, example.row);
+    EXPECT_EQ(fields.newsgroup_name, example.name);
   }
 }
 

@@ -101,12 +101,46 @@ TEST(PostingRow, FieldsAtTheirColumnsAndTheCountFromTheLineEnd) {
     const posting_row_result result = posting_row(example.line, posting_newsgroup_name(example.line));
     EXPECT_EQ(result.row, example.row) << '"' << example.line << '"';
     EXPECT_EQ(result.message_count, example.count) << '"' << example.line << '"';
+    // The row the section makes from the fields, in place.
+    const posting_row_fields fields = posting_row_fields_of(example.line, posting_newsgroup_name_view(example.line));
+    std::string made(fields.size, '?');
+    EXPECT_EQ(put_posting_row(fields, made.data()), made.data() + made.size());
+    EXPECT_EQ(made, example.row) << '"' << example.line << '"';
+    EXPECT_EQ(fields.message_count, example.count) << '"' << example.line << '"';
   }
 }
 
 TEST(PostingRow, ACountBeyond32BitsRaises6) {
   const std::string count_line = std::string(70, ' ') + "3E+10";
   EXPECT_EQ(raised_error([&] { posting_row(count_line, ""); }), overflow);
+  EXPECT_EQ(raised_error([&] { posting_row_fields_of(count_line, ""); }), overflow);
+}
+
+// A post-log line of 32767 bytes, most of them its newsgroup name, followed
+// by a count of `count`.
+std::string longest_line_with_count(std::string_view count) {
+  std::string line = "    1 CONF" + std::string(10, ' ');
+  line += std::string(32767 - line.size() - 5, 'n');
+  line += std::string(5 - count.size(), ' ');
+  return line + std::string(count);
+}
+
+// The longest line makes a row past the longest text (5); a bad count
+// fails first (6, 13), as joining the row's pieces comes after it.
+TEST(PostingRow, ARowPastTheLongestTextRaises5AfterTheCount) {
+  const struct {
+    std::string count;
+    int error;
+  } cases[] = {
+      {"5", illegal_function_call}, {"3E+10", overflow}, {"5%", illegal_function_call}, {"1.5%", type_mismatch}};
+  for (const auto& example : cases) {
+    const std::string line = longest_line_with_count(example.count);
+    ASSERT_EQ(line.size(), 32767u);
+    const std::string name = posting_newsgroup_name(line);
+    EXPECT_EQ(raised_error([&] { posting_row(line, name); }), example.error) << example.count;
+    EXPECT_EQ(raised_error([&] { posting_row_fields_of(line, posting_newsgroup_name_view(line)); }), example.error)
+        << example.count;
+  }
 }
 
 class PostingSection : public ::testing::Test {
@@ -223,6 +257,9 @@ TEST_F(PostingSection, FailuresKeepTheLinesWrittenBeforeThem) {
       {"missing exclusion file", false, post_log_header() + line(first_row_line), file_not_found, header()},
       {"count out of range", true, post_log_header() + lines({first_row_line, std::string(70, ' ') + "3E+10"}),
        overflow, header() + line(first_row)},
+      // Nothing of the row past the longest text reaches the report.
+      {"row too long", true, post_log_header() + lines({first_row_line, longest_line_with_count("5")}),
+       illegal_function_call, header() + line(first_row)},
   };
   for (const auto& example : cases) {
     section_run run;
@@ -232,6 +269,23 @@ TEST_F(PostingSection, FailuresKeepTheLinesWrittenBeforeThem) {
     EXPECT_EQ(result.error, example.error) << example.what;
     EXPECT_EQ(result.report, example.report) << example.what;
   }
+}
+
+// Rows longer than what is left of the report's buffer, or than the whole
+// buffer, are made elsewhere and reach the report whole, between the others.
+TEST_F(PostingSection, RowsLongerThanTheBufferReachTheReportWhole) {
+  write_exclusions("");
+  std::string post_lines;
+  std::string rows;
+  for (const std::size_t name_length : {400u, 3u, 600u, 2000u, 5u, 30000u, 7u}) {
+    const std::string post_line = "  101 CONF" + std::string(10, ' ') + std::string(name_length, 'g') + "    1";
+    post_lines += line(post_line);
+    rows += line(posting_row(post_line, posting_newsgroup_name(post_line)).row);
+  }
+  write_post_log(post_log_header() + post_lines);
+  const section_result result = run();
+  EXPECT_EQ(result.error, 0);
+  EXPECT_EQ(result.report, header() + rows + testing::posting_total_ending(" 7"));
 }
 
 TEST_F(PostingSection, AMissingPostLogRaises53BeforeAnyLine) {

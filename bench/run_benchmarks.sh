@@ -201,9 +201,17 @@ calls_net=$(system_calls "$program" run-X.cfg)
 
 # outputs PROGRAM CONFIGURATION: the report and the screen of one run under
 # a stopped clock, as one text.
-# faketime fails now and then when a stale semaphore of a killed run holds
-# its process number: tried again.
+# The faketime wrapper fails whenever a stale semaphore of a killed run
+# holds its process number, which on a busy machine is most of the time:
+# the library is preloaded directly where it is found, which needs no
+# semaphore, and the wrapper is tried again and again otherwise.
+faketime_library=$(find /usr/lib -name libfaketime.so.1 -path '*faketime*' 2>/dev/null | head -n 1)
 outputs() {
+  if [ -n "$faketime_library" ]; then
+    (cd "$full" && LD_PRELOAD="$faketime_library" FAKETIME='2026-07-04 09:05:07' "$1" "$2" >screen.txt 2>/dev/null)
+    cat "$full/REPORT.PCB" "$full/screen.txt"
+    return
+  fi
   for _ in 1 2 3 4 5 6 7 8; do
     if (cd "$full" && faketime -f '2026-07-04 09:05:07' "$1" "$2" >screen.txt 2>/dev/null); then
       cat "$full/REPORT.PCB" "$full/screen.txt"

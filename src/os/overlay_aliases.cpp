@@ -97,9 +97,15 @@ std::vector<overlay_mount> overlay_mounts_in(std::string_view mountinfo) {
 }
 
 std::vector<overlay_mount> overlay_mounts() {
+#if defined(_WIN32)
+  // Windows has no overlay mounts; "/proc/self/mountinfo" would be a file
+  // of the current drive (under Wine, the Linux host's table).
+  return {};
+#else
   std::string mountinfo;
   if (!read_whole_file("/proc/self/mountinfo", mountinfo)) return {};
   return overlay_mounts_in(mountinfo);
+#endif
 }
 
 std::vector<std::string> overlay_aliases(const std::string& path, const std::vector<overlay_mount>& mounts) {

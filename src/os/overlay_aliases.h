@@ -28,7 +28,8 @@ struct overlay_mount {
 // folders that are not absolute are left out.
 std::vector<overlay_mount> overlay_mounts_in(std::string_view mountinfo);
 
-// The same from the system's own table; none when it cannot be read.
+// The same from the system's own table; none when it cannot be read, and
+// none on Windows.
 std::vector<overlay_mount> overlay_mounts();
 
 // The absolute, lexically normal path `path` mapped through every mount of

@@ -3,18 +3,13 @@
 // With the fault seam built in (TERVALIS_IO_FAULTS), TERVALIS_FAIL_AT=N makes
 // the Nth call of the system-call seam fail (opens, reads, writes, closes,
 // seeks, truncations, status reads, directory listings alike). Each run happens in a child
-// process (the seam reads its plan once per process) with the clock pinned;
+// process (driver/child_run.h) with the clock pinned;
 // N goes from 1 until a run no longer reaches N. Each time: no crash; the
 // numbered error for the errno, on the error screen and as the one error log
 // line; or, for a call of the database routines, their failure result and a
 // completed run; or, for a call whose failure the program rides out (a probe
 // of a name's case, the database's close), the complete run; a report that is the old one or a byte prefix of the
 // complete report, ending with a whole line unless a write of it failed.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,94 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/child_run.h"
 #include "driver/exit_status.h"
 #include "driver/fault_fixture.h"
-#include "driver/run.h"
-#include "driver/run_context.h"
 #include "driver/run_fixture.h"
-#include "os/system_calls.h"
 
 namespace tervalis::testing {
 namespace {
 
 // More calls than any of these runs makes; a run still failing here loops.
 constexpr long most_calls = 5000;
-
-struct child_run {
-  bool finished = false;  // execute_run returned and the child reported
-  int signal = 0;
-  int exit_status = -1;
-  long calls = 0;                   // I/O calls the seam counted
-  std::vector<std::string> screen;  // 25 rows of 80 bytes
-  std::optional<std::string> report;
-  std::string error_log;  // "" when there is none
-};
-
-void write_all(int descriptor, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (written <= 0 && errno != EINTR) return;
-    if (written > 0) done += static_cast<std::size_t>(written);
-  }
-}
-
-// One whole run in a child process in `folder`, the Nth call failing with
-// `error_name` (fail_at 0: no failure).
-child_run run_in_child(const std::string& folder, long fail_at, const std::string& error_name) {
-  int channel[2];
-  if (::pipe(channel) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    if (::chdir(folder.c_str()) != 0) ::_exit(100);
-    if (fail_at > 0) {
-      ::setenv("TERVALIS_FAIL_AT", std::to_string(fail_at).c_str(), 1);
-      ::setenv("TERVALIS_FAIL_ERRNO", error_name.c_str(), 1);
-    } else {
-      ::unsetenv("TERVALIS_FAIL_AT");
-    }
-    run_context context;
-    context.clock = pinned_reading;
-    const int status = execute_run(context, "tervalis.cfg");
-    std::string message = std::to_string(status) + " " + std::to_string(system_calls::calls_counted()) + "\n";
-    for (int row = 1; row <= tervalis::screen_rows; ++row) {
-      for (int column = 1; column <= screen_columns; ++column)
-        message.push_back(static_cast<char>(context.display.cell(row, column).character));
-    }
-    write_all(channel[1], message);
-    // Straight out: nothing of the test process may run in the child.
-    ::_exit(0);
-  }
-  ::close(channel[1]);
-  std::string message;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    message.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(channel[0]);
-  int wait_status = 0;
-  while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
-  }
-  child_run result;
-  if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
-  const std::size_t line_end = message.find('\n');
-  if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0 && line_end != std::string::npos &&
-      message.size() == line_end + 1 + tervalis::screen_rows * screen_columns) {
-    result.finished = true;
-    result.exit_status = std::stoi(message.substr(0, message.find(' ')));
-    result.calls = std::stol(message.substr(message.find(' ') + 1));
-    for (int row = 0; row < tervalis::screen_rows; ++row)
-      result.screen.push_back(message.substr(line_end + 1 + row * screen_columns, screen_columns));
-  }
-  const std::string report_path = folder + "/Tervalis.PCB";
-  if (file_exists(report_path)) result.report = read_file(report_path);
-  const std::string log_path = folder + "/Tervalis.err";
-  if (file_exists(log_path)) result.error_log = read_file(log_path);
-  return result;
-}
 
 bool is_prefix(const std::string& prefix, const std::string& whole) {
   return prefix.size() <= whole.size() && whole.compare(0, prefix.size(), prefix) == 0;
@@ -231,7 +148,7 @@ TEST(FaultCountdown, EveryCallOfACompleteRunFailsInTurn) {
       SCOPED_TRACE("call " + std::to_string(fail_at));
       ASSERT_LE(fail_at, most_calls);
       const child_run outcome = run_scenario(complete_scenario, fail_at, error.name);
-      ASSERT_TRUE(outcome.finished) << "the run crashed (signal " << outcome.signal << ")";
+      ASSERT_TRUE(outcome.finished) << "the run did not finish (" << outcome.ending << ")";
       if (outcome.calls < fail_at) {
         // Not reached: the run is the complete run, and the loop ends.
         EXPECT_EQ(outcome.report, reference.report);
@@ -292,7 +209,7 @@ TEST(FaultCountdown, EveryCallOfARunEndingInTheTrapFailsInTurn) {
     SCOPED_TRACE("call " + std::to_string(fail_at));
     ASSERT_LE(fail_at, most_calls);
     const child_run outcome = run_scenario(failing_scenario, fail_at, error.name);
-    ASSERT_TRUE(outcome.finished) << "the run crashed (signal " << outcome.signal << ")";
+    ASSERT_TRUE(outcome.finished) << "the run did not finish (" << outcome.ending << ")";
     if (outcome.calls < fail_at) {
       EXPECT_EQ(outcome.report, reference.report);
       EXPECT_EQ(outcome.error_log, reference.error_log);

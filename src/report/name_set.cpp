@@ -99,6 +99,12 @@ constexpr unsigned char long_name_mark = 255;
 constexpr std::size_t first_slot_count = 1024;
 constexpr std::size_t huge_table_bytes = std::size_t{4} << 20;
 constexpr std::size_t roomy_table_bytes = std::size_t{1} << 20;
+// The presence map: about sixteen bits a name, within what the second-level
+// cache keeps beside the streamed inputs; none when a name would have fewer
+// than two bits (nearly every bit set, the map would only cost).
+constexpr std::size_t present_bits_per_name = 16;
+constexpr std::size_t fewest_present_bits_per_name = 16;
+constexpr std::size_t most_present_bits = std::size_t{256} << 13;
 
 }  // namespace
 
@@ -109,6 +115,9 @@ void name_set::clear() {
   pending_count_ = 0;
   oldest_pending_ = 0;
   count_ = 0;
+  std::vector<std::uint64_t>().swap(present_);
+  present_mask_ = 0;
+  settled_ = true;
   expected_bytes_ = 0;
   sized_from_expectation_ = false;
 }
@@ -168,11 +177,36 @@ void name_set::make_room_for_one_more() const {
   move_to_slots(slot_count);
 }
 
+void name_set::mark_present() const {
+  present_.clear();
+  present_mask_ = 0;
+  std::size_t bit_count = 64;
+  while (bit_count < count_ * present_bits_per_name && bit_count < most_present_bits) bit_count *= 2;
+  if (count_ == 0 || count_ * fewest_present_bits_per_name > bit_count) return;
+  present_.assign(bit_count / 64, 0);
+  present_mask_ = static_cast<std::uint32_t>(bit_count - 1);
+  for (const slot& held : slots_) {
+    if (held.offset == 0) continue;
+    const std::uint32_t bit = held.hash & present_mask_;
+    present_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+}
+
+void name_set::settle() const {
+  if (pending_count_ != 0) place_pending();
+  mark_present();
+  settled_ = true;
+}
+
 template <bool upper_cased>
 bool name_set::holds(std::string_view name, std::uint32_t hash) const {
-  if (pending_count_ != 0) place_pending();
+  if (!settled_) settle();
   const std::size_t slot_count = slots_.size();
   if (slot_count == 0) return false;
+  if (!present_.empty()) {
+    const std::uint32_t bit = hash & present_mask_;
+    if ((present_[bit / 64] >> (bit % 64) & 1) == 0) return false;
+  }
   // Most probes end at a free slot or another hash: the names are compared
   // apart from the loop, which stays short.
   for (std::size_t position = first_slot(hash, slot_count);; position = following(position, slot_count)) {
@@ -234,6 +268,7 @@ void name_set::add(std::string_view name) {
     for (; at < names_.size(); ++at) names_[at] = upper_case_byte(names_[at]);
   }
 
+  settled_ = false;
   const std::uint32_t hash = hash_of(name);
   if (!slots_.empty()) __builtin_prefetch(&slots_[first_slot(hash, slots_.size())]);
   // The oldest pending name, fetched most names ago, gives its place.

@@ -12,6 +12,10 @@
 // while the table stays within 1 MiB). So the set takes about 1.4 times a
 // file of short names with their line ends, and a lookup touches a slot and
 // the bytes of one name.
+// Before the table, a lookup asks a small map of one bit per hash value
+// (up to 256 KiB, built at the first lookup after names were added): most
+// names looked up are not in the set, and the map stays in the cache while
+// the table, touched once per lookup at random, does not.
 //
 // Errors: 14 (out of string space) when the names pass 4 GiB.
 #ifndef TERVALIS_REPORT_NAME_SET_H
@@ -57,6 +61,8 @@ class name_set {
   void place_pending() const;
   void make_room_for_one_more() const;
   void move_to_slots(std::size_t slot_count) const;
+  void settle() const;
+  void mark_present() const;
 
   std::string names_;
   // Names added whose slot is not yet taken: their slots are fetched ahead
@@ -67,6 +73,11 @@ class name_set {
   mutable std::size_t oldest_pending_ = 0;
   mutable std::vector<slot> slots_;
   mutable std::size_t count_ = 0;  // in slots_
+  // One bit per value of the hash's low bits, set where a name in the set
+  // has them; empty when the set is too large for the map to tell much.
+  mutable std::vector<std::uint64_t> present_;
+  mutable std::uint32_t present_mask_ = 0;  // low bits of the hash that pick the bit
+  mutable bool settled_ = true;             // no name added since present_ was made
   std::size_t expected_bytes_ = 0;
   mutable bool sized_from_expectation_ = false;
 };

@@ -81,5 +81,30 @@ TEST(NameSet, EveryByteOfShortNamesCounts) {
   }
 }
 
+// Lookups answer from what the set holds at that moment: names added after
+// earlier lookups, in batches that take the set through several sizes, are
+// found at once, and names never added still are not.
+TEST(NameSet, NamesAddedBetweenLookupsAreFound) {
+  name_set names;
+  const std::size_t batch_sizes[] = {1, 1, 3, 60, 500, 4000, 12000};
+  std::vector<std::string> inserted;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::size_t batch_size : batch_sizes) {
+      EXPECT_FALSE(names.contains_upper_cased("alt.next." + std::to_string(inserted.size())));
+      for (std::size_t index = 0; index < batch_size; ++index)
+        inserted.push_back("alt.next." + std::to_string(inserted.size()));
+      for (std::size_t index = inserted.size() - batch_size; index < inserted.size(); ++index)
+        names.insert_upper_cased(inserted[index]);
+      for (const std::string& name : inserted) EXPECT_TRUE(names.contains_upper_cased(name)) << name;
+      for (std::size_t number = inserted.size(); number < inserted.size() + 3000; ++number)
+        EXPECT_FALSE(names.contains_upper_cased("alt.next." + std::to_string(number))) << number;
+    }
+    // Emptied, the set answers as new and fills again the same way.
+    names.clear();
+    for (const std::string& name : inserted) EXPECT_FALSE(names.contains_upper_cased(name)) << name;
+    inserted.clear();
+  }
+}
+
 }  // namespace
 }  // namespace tervalis

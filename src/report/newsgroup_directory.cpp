@@ -63,20 +63,11 @@ std::string_view field_of(std::string_view block, std::size_t offset, std::size_
   return offset < block.size() ? block.substr(offset, count) : std::string_view();
 }
 
-// At most five bytes: a loop over them costs least.
-std::string_view trim_short_field(std::string_view text) {
-  std::size_t first = 0;
-  std::size_t end = text.size();
-  while (first < end && text[first] == ' ') ++first;
-  while (end > first && text[end - 1] == ' ') --end;
-  return text.substr(first, end - first);
-}
-
 }  // namespace
 
 newsgroup_row_fields newsgroup_row_fields_of(std::string_view block) {
   newsgroup_row_fields row;
-  row.conference_number = trim_short_field(field_of(block, 0, 5));
+  row.conference_number = trim_both_short_view(field_of(block, 0, 5));
   row.newsgroup_name = trim_both_view(field_of(block, 5, 50));
   row.conference_name = bin_trim_view(field_of(block, 166, 14));
   // Nothing here can raise: the fields are at most 50 and 14 bytes, the

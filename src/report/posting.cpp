@@ -90,15 +90,6 @@ posting_row_result posting_row(std::string_view line, std::string_view newsgroup
 
 namespace {
 
-// Five bytes at most, so few that a loop over them costs least.
-std::string_view trim_short_field(std::string_view text) {
-  std::size_t first = 0;
-  std::size_t end = text.size();
-  while (first < end && text[first] == ' ') ++first;
-  while (end > first && text[end - 1] == ' ') --end;
-  return text.substr(first, end - first);
-}
-
 // Digits alone (at most five here) are their value, exactly as the full
 // conversion gives it, and need no rounding; any other text takes both.
 std::int32_t message_count_of(std::string_view count_text) {
@@ -117,7 +108,7 @@ posting_row_fields posting_row_fields_of(std::string_view line, std::string_view
   row.conference_number = line.substr(0, 5);
   row.conference_name = trim_trailing_view(line.size() > 6 ? line.substr(6, 14) : std::string_view());
   row.newsgroup_name = newsgroup_name;
-  row.count_text = trim_short_field(line.substr(line.size() < 5 ? 0 : line.size() - 5));
+  row.count_text = trim_both_short_view(line.substr(line.size() < 5 ? 0 : line.size() - 5));
   row.message_count = message_count_of(row.count_text);
   // "@X0C", the number, "   @X0E", the name's field, the newsgroup's, "@X0B", the count.
   row.size = 4 + row.conference_number.size() + 7 + conference_name_field + row.newsgroup_name.size() +

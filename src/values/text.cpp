@@ -138,13 +138,7 @@ std::string trim_both(std::string_view text) { return std::string(trim_both_view
 
 std::string_view trim_both_view(std::string_view text) {
   // Short fields (the mail-run counts) cost less walked byte by byte.
-  if (text.size() < 16) {
-    std::size_t first = 0;
-    std::size_t end = text.size();
-    while (first < end && text[first] == ' ') ++first;
-    while (end > first && text[end - 1] == ' ') --end;
-    return text.substr(first, end - first);
-  }
+  if (text.size() < 16) return trim_both_short_view(text);
   const std::string_view rest = text.substr(leading_blanks(text));
   return rest.substr(0, end_before_trailing_blanks(rest));
 }

@@ -63,6 +63,15 @@ std::string trim_both(std::string_view text);
 std::string_view trim_leading_view(std::string_view text);
 std::string_view trim_trailing_view(std::string_view text);
 std::string_view trim_both_view(std::string_view text);
+// The same, byte by byte: the form that costs least for fields of a few
+// bytes, inline for the fields of report rows.
+inline std::string_view trim_both_short_view(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && text[first] == ' ') ++first;
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
+}
 
 // The pieces one after another; a result longer than max_text_length:
 // error 5.

@@ -28,6 +28,7 @@
 #include "driver/run_context.h"
 #include "driver/run_diagnostics.h"
 #include "driver/run_fixture.h"
+#include "driver/stepped_run.h"
 #include "support/tmux_terminal.h"
 #include "terminal/standard_error.h"
 #include "terminal/terminal.h"
@@ -143,44 +144,10 @@ TEST(Overlaps, ARunWaitsWhileAnotherHoldsItsReport) {
   EXPECT_TRUE(run.report() == reference.report());
 }
 
-// What a run made in this process left: its exit status, its final screen
-// as printed, its standard error and how long its clock says it waited.
-struct run_in_this_process {
-  int exit_status = -1;
-  std::string output;
-  std::string errors;
-  std::chrono::steady_clock::duration waited{};
-};
-
-// The run of `run`'s configuration in this process, in its folder, under
-// the pinned clock and on a steady time that moves only while the run
-// pauses, by each pause at once: a minute of waiting takes no time.
+// The run of `run`'s configuration in this process, under the pinned clock,
+// on stepped time.
 run_in_this_process run_on_stepped_time(const run_folder& run) {
-  auto moved = std::make_shared<std::chrono::steady_clock::duration>();
-  const auto start = std::chrono::steady_clock::now();
-  run_context context;
-  context.clock = pinned_reading;
-  context.time.now = [start, moved] { return start + *moved; };
-  context.time.sleep_for = [moved](std::chrono::steady_clock::duration pause, const std::stop_token&) {
-    *moved += pause;
-  };
-  context.typed_configuration_name = "tervalis.cfg";
-  // As the program's entry tells a wait: at once, before the run's lines.
-  standard_error_lines waits;
-  context.files.tell_lock_waits({[&waits](const file_role& role, const std::string& name, std::optional<long> holder) {
-                                   waits.add_diagnostic(waiting_for_another_run(role, name, holder));
-                                 },
-                                 {},
-                                 {}});
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(run.folder().path());
-  run_in_this_process result;
-  result.exit_status = execute_run(context, "TERVALIS.CFG");
-  std::filesystem::current_path(previous);
-  result.output = screen_as_text(context.display);
-  result.errors = standard_error_bytes(waits.lines(), {}) + standard_error_bytes(context.messages.lines(), {});
-  result.waited = *moved;
-  return result;
+  return testing::run_on_stepped_time(run.folder().path(), pinned_reading);
 }
 
 // A file another run keeps: the run waits its minute, fails with 70 and
@@ -216,7 +183,7 @@ TEST(Overlaps, ARunWhoseConfigurationOrReportStaysHeldFailsWith70AfterAMinuteAnd
     // Generous: the run's clock waited, not this test.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
     EXPECT_EQ(result.exit_status, exit_failed);
-    EXPECT_EQ(screen_rows(result.output).at(0), screen_text_for(70));
+    EXPECT_EQ(screen_rows(result.screen).at(0), screen_text_for(70));
     EXPECT_EQ(run.error_log(), pinned_log_line(log_text_for(70)));
     EXPECT_EQ(result.errors, test.errors);
     EXPECT_EQ(run.report(), old_report);

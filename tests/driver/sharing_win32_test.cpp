@@ -16,6 +16,7 @@
 #include "driver/run.h"
 #include "driver/run_context.h"
 #include "driver/run_diagnostics.h"
+#include "driver/stepped_run.h"
 #include "support/test_support.h"
 #include "terminal/standard_error.h"
 #include "terminal/terminal.h"
@@ -26,6 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::file_exists;
 using testing::read_file;
+using testing::run_in_this_process;
 using testing::source_directory;
 using testing::temporary_folder;
 using testing::write_file;
@@ -34,42 +36,9 @@ const std::string old_report = "OLD REPORT\r\n";
 
 clock_reading pinned_moment() { return {2026, 7, 4, 9, 5, 7, 0}; }
 
-// What a run made here left.
-struct run_in_this_process {
-  int exit_status = -1;
-  std::string screen;
-  std::string errors;  // standard error, as written where it is a file
-  std::chrono::steady_clock::duration waited{};
-};
-
 // The example's run in `folder`, as the program's entry makes it.
 run_in_this_process run_example(const temporary_folder& folder) {
-  auto moved = std::make_shared<std::chrono::steady_clock::duration>();
-  const auto start = std::chrono::steady_clock::now();
-  run_context context;
-  context.clock = pinned_moment;
-  context.time.now = [start, moved] { return start + *moved; };
-  context.time.sleep_for = [moved](std::chrono::steady_clock::duration pause, const std::stop_token&) {
-    *moved += pause;
-  };
-  context.typed_configuration_name = "tervalis.cfg";
-  standard_error_lines waits;
-  context.files.tell_lock_waits({[&waits](const file_role& role, const std::string& name, std::optional<long> holder) {
-                                   waits.add_diagnostic(waiting_for_another_run(role, name, holder));
-                                 },
-                                 {},
-                                 [&waits](const file_role& role, const std::string& name) {
-                                   waits.add_diagnostic(waiting_for_sharing(role, name));
-                                 }});
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder.path());
-  run_in_this_process result;
-  result.exit_status = execute_run(context, "TERVALIS.CFG");
-  std::filesystem::current_path(previous);
-  result.screen = screen_as_text(context.display);
-  result.errors = standard_error_bytes(waits.lines(), {}) + standard_error_bytes(context.messages.lines(), {});
-  result.waited = *moved;
-  return result;
+  return testing::run_on_stepped_time(folder.path(), pinned_moment);
 }
 
 void copy_example(const temporary_folder& folder) {

@@ -16,38 +16,19 @@
 // Exits 125 when the console or the program cannot be had.
 #include <windows.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <string>
+
+#include "windows_programs/watched_program.h"
 
 namespace {
 
-std::wstring quoted(const wchar_t* argument) {
-  std::wstring text = L"\"";
-  for (const wchar_t* at = argument; *at != L'\0'; ++at) {
-    if (*at == L'"') text += L'\\';
-    text += *at;
-  }
-  return text + L"\"";
-}
-
-HANDLE inherited(HANDLE handle) {
-  HANDLE copy = nullptr;
-  ::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS);
-  return copy;
-}
-
 BOOL WINAPI taken_by_the_program(DWORD) { return TRUE; }
-
-int failed(const char* what) {
-  std::fprintf(stderr, "console_run: %s failed (error %lu)\n", what, ::GetLastError());
-  return 125;
-}
 
 }  // namespace
 
 int wmain(int count, wchar_t** arguments) {
+  using namespace tervalis::testing;
   const bool interrupt = count >= 5 && std::wcscmp(arguments[2], L"interrupt") == 0;
   const int first_word = interrupt ? 4 : 3;
   if (count <= first_word || (!interrupt && std::wcscmp(arguments[2], L"end") != 0)) {
@@ -57,69 +38,31 @@ int wmain(int count, wchar_t** arguments) {
   const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, 0, nullptr);
   DWORD mode = 0;
-  if (console == INVALID_HANDLE_VALUE || !::GetConsoleMode(console, &mode)) return failed("finding the console");
+  if (console == INVALID_HANDLE_VALUE || !::GetConsoleMode(console, &mode)) {
+    return failed_step("console_run", "finding the console");
+  }
   mode &= ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  if (!::SetConsoleMode(console, mode) || !::SetConsoleOutputCP(437)) return failed("setting the console");
+  if (!::SetConsoleMode(console, mode) || !::SetConsoleOutputCP(437)) {
+    return failed_step("console_run", "setting the console");
+  }
   // Ctrl-C is for the program. (Ignoring it with no handler would be
   // inherited, and the program would never see it.)
   ::SetConsoleCtrlHandler(taken_by_the_program, TRUE);
   HANDLE held = INVALID_HANDLE_VALUE;
   if (interrupt) {
     held = ::CreateFileW(arguments[3], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (held == INVALID_HANDLE_VALUE) return failed("opening the file");
+    if (held == INVALID_HANDLE_VALUE) return failed_step("console_run", "opening the file");
   }
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE error_read = nullptr;
-  HANDLE error_write = nullptr;
-  if (!::CreatePipe(&error_read, &error_write, &inheritable, 0)) return failed("making a pipe");
-  ::SetHandleInformation(error_read, HANDLE_FLAG_INHERIT, 0);
-  std::wstring command_line;
-  for (int index = first_word; index < count; ++index) {
-    if (!command_line.empty()) command_line += L' ';
-    command_line += quoted(arguments[index]);
-  }
-  STARTUPINFOW start{};
-  start.cb = sizeof start;
-  start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = inherited(::GetStdHandle(STD_INPUT_HANDLE));
-  start.hStdOutput = inherited(console);
-  start.hStdError = error_write;
-  PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(arguments[first_word], command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
-                        &started))
-    return failed("starting the program");
-  ::CloseHandle(error_write);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(50);
-  std::string said;
-  bool sent = false;
-  for (;;) {
-    DWORD waiting = 0;
-    if (!::PeekNamedPipe(error_read, nullptr, 0, nullptr, &waiting, nullptr)) break;  // the program ended
-    if (waiting > 0) {
-      char bytes[4096];
-      DWORD got = 0;
-      if (!::ReadFile(error_read, bytes, sizeof bytes, &got, nullptr) || got == 0) break;
-      said.append(bytes, got);
-      std::fwrite(bytes, 1, got, stderr);
-      std::fflush(stderr);
-    } else {
-      ::Sleep(10);
-    }
-    if (interrupt && !sent &&
-        (said.find("waiting for") != std::string::npos || std::chrono::steady_clock::now() >= give_up)) {
-      ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-      sent = true;
-    }
-  }
-  ::WaitForSingleObject(started.hProcess, INFINITE);
-  DWORD status = 125;
-  ::GetExitCodeProcess(started.hProcess, &status);
+  const DWORD status =
+      static_cast<DWORD>(run_watched("console_run", arguments + first_word, count - first_word, console, [interrupt] {
+        if (interrupt) ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+      }));
   if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
   DWORD mode_after = 0;
   ::GetConsoleMode(console, &mode_after);
   const bool put_back = mode_after == mode && ::GetConsoleOutputCP() == 437;
   FILE* const verdict = ::_wfopen(arguments[1], L"wb");
-  if (verdict == nullptr) return failed("writing the verdict");
+  if (verdict == nullptr) return failed_step("console_run", "writing the verdict");
   std::fprintf(verdict, "status %lu; console %s\n", status, put_back ? "put back" : "left changed");
   std::fclose(verdict);
   return 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/error_trap.h"
+#include "errors/diagnostic.h"
 #include "files/dos_path.h"
 #include "os/file_identity.h"
 #include "os/overlay_aliases.h"
@@ -31,10 +32,8 @@ struct input_file {
 // not exist yet.
 std::string normal_path(const std::string& path) {
   std::string here;
-  if (!path.starts_with('/') && system_calls::current_directory(here)) {
-    return std::filesystem::path(here + "/" + path).lexically_normal().string();
-  }
-  return std::filesystem::path(path).lexically_normal().string();
+  if (!is_absolute_path(path) && !system_calls::current_directory(here)) here.clear();
+  return std::filesystem::path(absolute_path(path, here)).lexically_normal().string();
 }
 
 struct compared_input {

@@ -27,6 +27,17 @@ bool same_as_written(std::string_view name, std::string_view path) {
 // Nothing was there: the path is where the file was looked for.
 bool nothing_found(int system_error) { return system_error == ENOENT || system_error == ENOTDIR; }
 
+#if defined(_WIN32)
+bool has_drive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
+constexpr char path_separator = '\\';
+#else
+constexpr char path_separator = '/';
+#endif
+
 }  // namespace
 
 std::string quoted_name(std::string_view name) {
@@ -34,10 +45,24 @@ std::string quoted_name(std::string_view name) {
   return std::string(1, '"').append(escaped_unprintable(name, escape_style::hexadecimal)).append("\"");
 }
 
+bool is_absolute_path(std::string_view path) {
+#if defined(_WIN32)
+  // A drive, or \\server\share, names its place whole.
+  return has_drive(path) || (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]));
+#else
+  return path.starts_with('/');
+#endif
+}
+
 std::string absolute_path(const std::string& path, std::string_view current_directory) {
-  if (path.starts_with('/') || current_directory.empty()) return path;
+  if (is_absolute_path(path) || current_directory.empty()) return path;
+#if defined(_WIN32)
+  // A name from the root is on the current drive.
+  if (!path.empty() && is_separator(path[0]))
+    return has_drive(current_directory) ? std::string(current_directory.substr(0, 2)) + path : path;
+#endif
   std::string joined(current_directory);
-  if (!joined.ends_with('/')) joined += '/';
+  if (!joined.ends_with('/') && !joined.ends_with(path_separator)) joined += path_separator;
   return joined + path;
 }
 

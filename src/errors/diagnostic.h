@@ -24,8 +24,14 @@ namespace tervalis {
 // terminal it is shown on.
 std::string quoted_name(std::string_view name);
 
+// Whether `path` needs no current directory to name its place: on Windows
+// a name with a drive or a share (one from the root takes the current
+// drive).
+bool is_absolute_path(std::string_view path);
+
 // A relative path as seen from `current_directory` (as it is when that is
-// empty or the path is absolute).
+// empty or the path is absolute). On Windows `\` joins, and a name from the
+// root is given the current directory's drive.
 std::string absolute_path(const std::string& path, std::string_view current_directory);
 
 // The file part; "" when the context names no file. A relative resolved path

@@ -8,6 +8,7 @@
 // 75 before writing.
 #include <fcntl.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,10 +125,18 @@ TEST(Collisions, AReportThatIsTheErrorLogStopsTheRunWith55AndKeepsItsLines) {
   }
 }
 
-// An overlay mounted for one test, unmounted when it goes.
+// An overlay mounted for one test, unmounted when it goes. It is mounted
+// in a mount namespace of this test's own (which the runs it starts
+// share): every run reads the mount table, so an overlay that the other
+// programs of the machine saw would change what their runs do, and the
+// count of their system calls that the fault tests step through.
 class overlay_folder {
  public:
   overlay_folder() {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      failure_ = std::string("a mount namespace of its own: ") + std::strerror(errno);
+      return;
+    }
     for (const char* name : {"lower", "upper", "work", "merged"}) {
       ::mkdir(file(name).c_str(), 0755);
     }

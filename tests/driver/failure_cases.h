@@ -61,6 +61,13 @@ inline std::vector<failure_case> failure_table() {
        {"Unknown error code [ 55 ] please notify author"},
        "Unknown error code [ 55] please notify author",
        old_report},
+      {"line 7 naming the error log by its whole path, neither there yet",
+       [](run_folder& run) {
+         run.write_configuration({"12", "X", run.file("TERVALIS.ERR")});
+       },
+       {"Unknown error code [ 55 ] please notify author"},
+       "Unknown error code [ 55] please notify author",
+       old_report},
       {"a listed line without a blank in its packet fields",
        [net_with_bad_line](run_folder& run) { run.write_net(net_with_bad_line); },
        {"Unknown error code [ 5 ] please notify author"},

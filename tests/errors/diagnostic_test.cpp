@@ -10,6 +10,19 @@
 namespace tervalis {
 namespace {
 
+// Where the runs of these tests are, and that folder as a relative path's
+// start: Windows joins with a backslash, and gives a name from the root
+// the current drive.
+#if defined(_WIN32)
+constexpr const char* here = "C:\\srv\\bbs";
+const std::string from_here = "C:\\srv\\bbs\\";
+const std::string from_the_root = "C:/";
+#else
+constexpr const char* here = "/srv/bbs";
+const std::string from_here = "/srv/bbs/";
+const std::string from_the_root = "/";
+#endif
+
 struct describe_case {
   const char* name;
   int error_number;
@@ -22,18 +35,18 @@ TEST(Diagnostic, DescribesTheFileAndTheReason) {
       {"the operating system's reason",
        53,
        {"NET file", "NET", 1, "NET", 1, 0, ENOENT, ""},
-       "NET file \"NET\" (configuration line 1, looked for as /srv/bbs/NET): No such file or directory (error 53, "
-       "File not found)"},
+       "NET file \"NET\" (configuration line 1, looked for as " + from_here +
+           "NET): No such file or directory (error 53, File not found)"},
       {"drive dropped, nothing there: looked for as",
        53,
        {"NET file", "O:\\ADMIN\\NETT", 1, "/ADMIN/NETT", 1, 0, ENOENT, ""},
-       "NET file \"O:\\ADMIN\\NETT\" (configuration line 1, looked for as /ADMIN/NETT): No such file or directory "
-       "(error 53, File not found)"},
+       "NET file \"O:\\ADMIN\\NETT\" (configuration line 1, looked for as " + from_the_root +
+           "ADMIN/NETT): No such file or directory (error 53, File not found)"},
       {"case matched, relative: found as, from the current directory",
        5,
        {"NET file", "net", 1, "admin/NET", 1, 21, 0, "the line is empty"},
-       "NET file \"net\" (configuration line 1, found as /srv/bbs/admin/NET), line 21: the line is empty (error 5, "
-       "Illegal function call)"},
+       "NET file \"net\" (configuration line 1, found as " + from_here +
+           "admin/NET), line 21: the line is empty (error 5, Illegal function call)"},
       {"separators and trailing blanks alone say nothing new",
        75,
        {"report file", "OUT\\NEW.PCB  ", 7, "OUT/NEW.PCB", 2, 0, EACCES, ""},
@@ -41,8 +54,8 @@ TEST(Diagnostic, DescribesTheFileAndTheReason) {
       {"nothing there: where it was looked for, even as written",
        76,
        {"report file", "OUT\\NEW.PCB  ", 7, "OUT/NEW.PCB", 2, 0, ENOENT, ""},
-       "report file \"OUT\\NEW.PCB  \" (configuration line 7, looked for as /srv/bbs/OUT/NEW.PCB): No such file or "
-       "directory (error 76, Path not found)"},
+       "report file \"OUT\\NEW.PCB  \" (configuration line 7, looked for as " + from_here +
+           "OUT/NEW.PCB): No such file or directory (error 76, Path not found)"},
       {"the rule goes before the operating system's reason",
        55,
        {"report file", "NET", 7, "NET", 2, 0, EBUSY, "it is the NET file"},
@@ -64,7 +77,38 @@ TEST(Diagnostic, DescribesTheFileAndTheReason) {
   };
   for (const describe_case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(describe_failure(c.error_number, c.context, "/srv/bbs"), c.text);
+    EXPECT_EQ(describe_failure(c.error_number, c.context, here), c.text);
+  }
+}
+
+TEST(Diagnostic, ARelativePathIsShownFromTheCurrentDirectory) {
+  struct path_case {
+    const char* name;
+    std::string path;
+    std::string current_directory;
+    std::string shown;
+  };
+  const std::vector<path_case> cases = {
+    {"no current directory", "NET", "", "NET"},
+#if defined(_WIN32)
+    {"Windows: relative", "ADMIN\\NET", "C:\\BBS", "C:\\BBS\\ADMIN\\NET"},
+    {"Windows: from a drive's root", "NET", "C:\\", "C:\\NET"},
+    {"Windows: a drive", "C:\\BBS\\NET", "D:\\WORK", "C:\\BBS\\NET"},
+    {"Windows: a drive in lower case", "c:NET", "D:\\WORK", "c:NET"},
+    {"Windows: the current drive's root", "\\BBS\\NET", "D:\\WORK", "D:\\BBS\\NET"},
+    {"Windows: the root of a current share", "\\BBS\\NET", "\\\\server\\bbs", "\\BBS\\NET"},
+    {"Windows: a share", "\\\\server\\bbs\\NET", "D:\\WORK", "\\\\server\\bbs\\NET"},
+    {"Windows: a forward slash", "/BBS/NET", "D:\\WORK", "D:/BBS/NET"},
+#else
+    {"relative", "NET", "/srv/bbs", "/srv/bbs/NET"},
+    {"absolute", "/srv/NET", "/home", "/srv/NET"},
+    {"from the root", "NET", "/", "/NET"},
+    {"a drive is a name like another on Linux", "C:\\BBS", "/srv", "/srv/C:\\BBS"},
+#endif
+  };
+  for (const path_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(absolute_path(c.path, c.current_directory), c.shown);
   }
 }
 

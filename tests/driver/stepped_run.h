@@ -32,7 +32,7 @@ struct run_in_this_process {
 // The run of the folder's TERVALIS.CFG (typed as "tervalis.cfg"). Its waits
 // are told as the program's entry tells them: at once, before the run's
 // own lines.
-inline run_in_this_process run_on_stepped_time(const std::filesystem::path& folder, clock_source clock) {
+inline run_in_this_process run_on_stepped_time(const std::filesystem::path& folder, const clock_source& clock) {
   auto moved = std::make_shared<std::chrono::steady_clock::duration>();
   const auto start = std::chrono::steady_clock::now();
   run_context context;

@@ -94,6 +94,19 @@ class channel_table {
   // what they would have done. Long logs read this way copy no line.
   bool read_common_line(int channel, std::string_view& line);
 
+  // The next line, for a log read to its end: a common one in place (as
+  // read_common_line takes it), any other read into `held` as
+  // read_line_into reads it; `line` shows it either way (good until the
+  // channel is read again). False at the end. The errors are those of the
+  // end test and of read_line.
+  bool read_next_line(int channel, std::string& held, std::string_view& line) {
+    if (read_common_line(channel, line)) return true;
+    if (at_end(channel)) return false;
+    read_line_into(channel, held);
+    line = held;
+    return true;
+  }
+
   // Reads the next line as read_line does, with the same errors, and throws
   // it away: counting and skipping lines need not keep them.
   void skip_line(int channel);

@@ -289,13 +289,8 @@ void mail_run_section(machine& dos, int net_channel, int report_channel, std::in
   std::string held_line;
   std::string general_row;
   std::array<char, simple_mail_run_row_room> simple_row;
-  for (;;) {
-    std::string_view line;
-    if (!files.read_common_line(net_channel, line)) {
-      if (files.at_end(net_channel)) break;
-      files.read_line_into(net_channel, held_line);
-      line = held_line;
-    }
+  std::string_view line;
+  while (files.read_next_line(net_channel, held_line, line)) {
     std::string_view row;
     if (const std::size_t length = simple_mail_run_row(line, totals, simple_row); length != 0) {
       row = std::string_view(simple_row.data(), length);

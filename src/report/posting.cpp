@@ -164,13 +164,8 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
   // Common lines are taken where they were read; one buffer for any other.
   // The rows are made straight in the report's buffer.
   std::string held;
-  for (;;) {
-    std::string_view line;
-    if (!files.read_common_line(post_log_channel, line)) {
-      if (files.at_end(post_log_channel)) break;
-      files.read_line_into(post_log_channel, held);
-      line = held;
-    }
+  std::string_view line;
+  while (files.read_next_line(post_log_channel, held, line)) {
     const std::string_view newsgroup_name = posting_newsgroup_name_view(line);
     if (is_excluded(files, exclusions, exclusion_file, newsgroup_name)) continue;
     const posting_row_fields row = adding_context([&] { return posting_row_fields_of(line, newsgroup_name); },

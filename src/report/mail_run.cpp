@@ -103,13 +103,6 @@ char* put_bytes(char* at, const char* from) {
   return at + length;
 }
 
-// The count left-aligned in a field of 12.
-char* put_in_twelve(char* at, std::string_view count) {
-  std::memset(at, ' ', 12);
-  for (std::size_t index = 0; index < count.size(); ++index) at[index] = count[index];
-  return at + 12;
-}
-
 // Runs `step`; a failure it raises gets `rule` as the rule broken, unless
 // the number layer said one already.
 template <typename Step>
@@ -266,8 +259,9 @@ std::size_t simple_mail_run_row(std::string_view line, mail_run_totals& totals,
   end = put(end, "   ");
   for (std::size_t index = 24; index < 35; ++index) *end++ = upper_case_byte(line[index]);
   end = put(end, "     ");
-  end = put_in_twelve(end, line.substr(36 + sent.first, sent.length));
-  end = put_in_twelve(end, line.substr(46 + received.first, received.length));
+  // The counts left-aligned in fields of 12.
+  end = copy_into_field(line.substr(36 + sent.first, sent.length), 12, end);
+  end = copy_into_field(line.substr(46 + received.first, received.length), 12, end);
   for (std::size_t index = 0; index < display_length; ++index) *end++ = rate[index];
   end = put(end, "@X07");
   return static_cast<std::size_t>(end - row.data());

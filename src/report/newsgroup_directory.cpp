@@ -1,7 +1,5 @@
 #include "report/newsgroup_directory.h"
 
-#include <cstring>
-
 #include "dbfile/binary_file.h"
 #include "report/exclusion.h"
 #include "report/layout.h"
@@ -56,20 +54,11 @@ std::string newsgroup_row(std::string_view block) {
   });
 }
 
-namespace {
-
-// `count` bytes from `offset`, as middle_view cuts them.
-std::string_view field_of(std::string_view block, std::size_t offset, std::size_t count) {
-  return offset < block.size() ? block.substr(offset, count) : std::string_view();
-}
-
-}  // namespace
-
 newsgroup_row_fields newsgroup_row_fields_of(std::string_view block) {
   newsgroup_row_fields row;
-  row.conference_number = trim_both_short_view(field_of(block, 0, 5));
-  row.newsgroup_name = trim_both_view(field_of(block, 5, 50));
-  row.conference_name = bin_trim_view(field_of(block, 166, 14));
+  row.conference_number = trim_both_short_view(field_view(block, 0, 5));
+  row.newsgroup_name = trim_both_view(field_view(block, 5, 50));
+  row.conference_name = bin_trim_view(field_view(block, 166, 14));
   // Nothing here can raise: the fields are at most 50 and 14 bytes, the
   // paddings within 1-41 and 9-23.
   row.size = 6 + row.newsgroup_name.size() + static_cast<std::size_t>(newsgroup_name_padding(row.newsgroup_name)) +
@@ -79,18 +68,13 @@ newsgroup_row_fields newsgroup_row_fields_of(std::string_view block) {
 
 char* put_newsgroup_row(const newsgroup_row_fields& row, char* to) {
   to = copy_piece("  @X0E", to);
-  // Each field is blanks first, the name over them.
   if (row.newsgroup_name.size() < newsgroup_name_field) {
-    std::memset(to, ' ', newsgroup_name_field);
-    copy_piece(row.newsgroup_name, to);
-    to += newsgroup_name_field;
+    to = copy_into_field(row.newsgroup_name, newsgroup_name_field, to);
   } else {
     to = copy_piece(row.newsgroup_name, to);
     *to++ = ' ';
   }
-  std::memset(to, ' ', conference_name_field);
-  copy_piece(row.conference_name, to);
-  to += conference_name_field;
+  to = copy_into_field(row.conference_name, conference_name_field, to);
   to = copy_piece(row.conference_number, to);
   return copy_piece("@X07", to);
 }

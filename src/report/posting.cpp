@@ -106,7 +106,7 @@ std::int32_t message_count_of(std::string_view count_text) {
 posting_row_fields posting_row_fields_of(std::string_view line, std::string_view newsgroup_name) {
   posting_row_fields row;
   row.conference_number = line.substr(0, 5);
-  row.conference_name = trim_trailing_view(line.size() > 6 ? line.substr(6, 14) : std::string_view());
+  row.conference_name = trim_trailing_view(field_view(line, 6, 14));
   row.newsgroup_name = newsgroup_name;
   row.count_text = trim_both_short_view(line.substr(line.size() < 5 ? 0 : line.size() - 5));
   row.message_count = message_count_of(row.count_text);
@@ -122,14 +122,9 @@ char* put_posting_row(const posting_row_fields& row, char* to) {
   to = copy_piece("@X0C", to);
   to = copy_piece(row.conference_number, to);
   to = copy_piece("   @X0E", to);
-  // Each field is blanks first, the name over them.
-  std::memset(to, ' ', conference_name_field);
-  copy_piece(row.conference_name, to);
-  to += conference_name_field;
+  to = copy_into_field(row.conference_name, conference_name_field, to);
   if (row.newsgroup_name.size() <= newsgroup_name_field) {
-    std::memset(to, ' ', newsgroup_name_field);
-    copy_piece(row.newsgroup_name, to);
-    to += newsgroup_name_field;
+    to = copy_into_field(row.newsgroup_name, newsgroup_name_field, to);
   } else {
     to = copy_piece(row.newsgroup_name, to);
     *to++ = ' ';

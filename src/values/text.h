@@ -101,6 +101,20 @@ inline char* copy_piece(std::string_view piece, char* to) {
   return to + size;
 }
 
+// `text` in a field of `width` blanks, from its left (text no longer than
+// the field); gives the byte after the field.
+inline char* copy_into_field(std::string_view text, std::size_t width, char* to) {
+  std::memset(to, ' ', width);
+  copy_piece(text, to);
+  return to + width;
+}
+
+// `count` bytes from the 0-based `offset`, as middle_view cuts them (fewer
+// at the text's end, none past it), for the fields of a record.
+inline std::string_view field_view(std::string_view text, std::size_t offset, std::size_t count) {
+  return offset < text.size() ? text.substr(offset, count) : std::string_view();
+}
+
 // Equality of texts is plain std::string equality: same length, same bytes.
 
 }  // namespace tervalis

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "errors/dos_error.h"
 #include "report/layout.h"
@@ -286,20 +287,21 @@ void mail_run_section(machine& dos, int net_channel, int report_channel, std::in
   std::string_view line;
   while (files.read_next_line(net_channel, held_line, line)) {
     std::string_view row;
+    std::optional<mail_run_line> fields;  // the general steps' cut, for the figures too
     if (const std::size_t length = simple_mail_run_row(line, totals, simple_row); length != 0) {
       row = std::string_view(simple_row.data(), length);
     } else {
-      const mail_run_line fields = parse_mail_run_line(line);
+      fields = parse_mail_run_line(line);
       // A failure is in the line just read.
-      adding_context([&] { add_to_totals(totals, fields); },
+      adding_context([&] { add_to_totals(totals, *fields); },
                      [&](dos_error& failure) { files.describe(net_channel, failure.context()); });
-      build_mail_run_row(fields, general_row);
+      build_mail_run_row(*fields, general_row);
       row = general_row;
     }
     totals.progress_counter = (totals.progress_counter + 1) % mail_run_progress_dots_per_cycle;
     mail_run_progress(dos.display, totals.progress_counter);
     files.write_line(report_channel, row);
-    if (dos.figures) dos.figures->mail_run(parse_mail_run_line(line));
+    if (dos.figures) dos.figures->mail_run(fields ? *fields : parse_mail_run_line(line));
     totals.row_count = wrapping_add_32(totals.row_count, 1);
   }
   write_summary(dos, report_channel, totals);

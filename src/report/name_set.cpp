@@ -99,11 +99,11 @@ constexpr unsigned char long_name_mark = 255;
 constexpr std::size_t first_slot_count = 1024;
 constexpr std::size_t huge_table_bytes = std::size_t{4} << 20;
 constexpr std::size_t roomy_table_bytes = std::size_t{1} << 20;
-// The presence map: about sixteen bits a name, within what the second-level
-// cache keeps beside the streamed inputs; none when a name would have fewer
-// than two bits (nearly every bit set, the map would only cost).
+// The presence map: sixteen bits a name or more, within what the
+// second-level cache keeps beside the streamed inputs; none for a set too
+// large for that (about 131,000 names on), where too many bits would be
+// set for the map to pay.
 constexpr std::size_t present_bits_per_name = 16;
-constexpr std::size_t fewest_present_bits_per_name = 16;
 constexpr std::size_t most_present_bits = std::size_t{256} << 13;
 
 }  // namespace
@@ -182,7 +182,7 @@ void name_set::mark_present() const {
   present_mask_ = 0;
   std::size_t bit_count = 64;
   while (bit_count < count_ * present_bits_per_name && bit_count < most_present_bits) bit_count *= 2;
-  if (count_ == 0 || count_ * fewest_present_bits_per_name > bit_count) return;
+  if (count_ == 0 || count_ * present_bits_per_name > bit_count) return;
   present_.assign(bit_count / 64, 0);
   present_mask_ = static_cast<std::uint32_t>(bit_count - 1);
   for (const slot& held : slots_) {

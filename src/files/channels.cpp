@@ -357,37 +357,16 @@ void channel_table::put(int number, channel& file, std::string_view bytes) {
   }
 }
 
+// Both forms make the line in the report's buffer when it fits there, as
+// any made line is.
 void channel_table::write_line(int number, std::string_view text) {
-  // The common case of the form below, without its loops: one text that
-  // does not fill the buffer goes in at once.
-  channel& file = open_channel(channels_, number);
-  if (file.mode != open_mode::reading && text.size() + 2 < file.output.size() - file.output_fill) {
-    char* at = file.output.data() + file.output_fill;
-    // An empty view may hold no address, which memcpy must not get.
-    if (!text.empty()) std::memcpy(at, text.data(), text.size());
-    at[text.size()] = '\r';
-    at[text.size() + 1] = '\n';
-    file.output_fill += text.size() + 2;
-    return;
-  }
-  write_line(number, std::span(&text, 1));
+  write_made_line(number, text.size(), [text](char* to) { copy_piece(text, to); });
 }
 
 void channel_table::write_line(int number, std::span<const std::string_view> pieces) {
-  channel& file = open_channel(channels_, number);
-  if (file.mode == open_mode::reading) raise_open_for_reading();
-  // A line that does not fill the buffer goes in at once.
-  std::size_t line_size = 2;
-  for (const std::string_view piece : pieces) line_size += piece.size();
-  if (line_size < file.output.size() - file.output_fill) {
-    char* at = copy_pieces(pieces, file.output.data() + file.output_fill);
-    at[0] = '\r';
-    at[1] = '\n';
-    file.output_fill += line_size;
-    return;
-  }
-  for (const std::string_view piece : pieces) put(number, file, piece);
-  put(number, file, "\r\n");
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  write_made_line(number, size, [pieces](char* to) { copy_pieces(pieces, to); });
 }
 
 channel_table::line_room channel_table::room_for_line(int number, std::size_t size) {

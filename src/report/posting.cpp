@@ -56,16 +56,19 @@ constexpr std::uint64_t high_bits = 0x80u * every_byte;
 constexpr std::uint64_t low_seven_bits = 0x7Fu * every_byte;
 constexpr std::uint64_t all_blanks = 0x20u * every_byte;
 
-// The first blank in [from, end), or end: sixteen bytes a step where the
-// processor compares them at once, else eight (in a word of bytes each
-// XORed with a blank, the lowest byte whose high bit the subtraction below
-// sets is the first zero one: a borrow only marks bytes above a zero one).
-const char* first_blank(const char* from, const char* end) {
+// The first blank in [from, end), or end: 32 bytes a step where the
+// processor compares 16 at once, else eight (in a word of bytes each XORed
+// with a blank, the lowest byte whose high bit the subtraction below sets
+// is the first zero one: a borrow only marks bytes above a zero one).
+[[gnu::always_inline]] inline const char* first_blank(const char* from, const char* end) {
 #if defined(__SSE2__)
   const __m128i blanks = _mm_set1_epi8(' ');
-  for (; end - from >= 16; from += 16) {
-    const auto found = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), blanks)));
+  const auto blanks_among_16 = [blanks](const char* bytes) {
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), blanks)));
+  };
+  for (; end - from >= 32; from += 32) {
+    const std::uint32_t found = blanks_among_16(from) | blanks_among_16(from + 16) << 16;
     if (found != 0) return from + std::countr_zero(found);
   }
 #endif
@@ -82,9 +85,7 @@ const char* first_blank(const char* from, const char* end) {
   return from;
 }
 
-}  // namespace
-
-std::string_view posting_newsgroup_name_view(std::string_view line) {
+[[gnu::always_inline]] inline std::string_view newsgroup_name_view(std::string_view line) {
   // Columns 22 on hold no blank before the one that ends the name, so a
   // blank can only be in column 21, where the name starts.
   constexpr std::size_t name_start = 20;
@@ -93,8 +94,12 @@ std::string_view posting_newsgroup_name_view(std::string_view line) {
   const char* blank = first_blank(line.data() + name_start + 1, end);
   if (blank == end) return {};
   const std::size_t first = line[name_start] == ' ' ? name_start + 1 : name_start;
-  return line.substr(first, static_cast<std::size_t>(blank - line.data()) - first);
+  return {line.data() + first, static_cast<std::size_t>(blank - line.data()) - first};
 }
+
+}  // namespace
+
+std::string_view posting_newsgroup_name_view(std::string_view line) { return newsgroup_name_view(line); }
 
 namespace {
 
@@ -156,6 +161,18 @@ std::uint64_t digit_bytes(std::uint64_t word) {
   return from_zero & ~past_nine & ~word & high_bits;
 }
 
+// The value of the eight digits of `digits`, the first lowest: pairs,
+// fours and the eight summed a step each.
+std::int32_t value_of_eight_digits(std::uint64_t digits) {
+  std::uint64_t value = digits - 0x30u * every_byte;
+  value = value * 10 + (value >> 8);
+  constexpr std::uint64_t every_fourth = 0x000000FF000000FFu;
+  value = ((value & every_fourth) * (100 + (std::uint64_t{1000000} << 32)) +
+           ((value >> 16) & every_fourth) * (1 + (std::uint64_t{10000} << 32))) >>
+          32;
+  return static_cast<std::int32_t>(value);
+}
+
 // The count text (the line's last five bytes, blanks cut at both ends) and
 // its value.
 struct count_field {
@@ -163,8 +180,9 @@ struct count_field {
   std::int32_t value;
 };
 
-// The five bytes looked at in one word: where the text starts and ends,
-// and whether it is digits alone.
+// The five bytes looked at in one word: a text with blanks before it
+// alone (the usual count, set to the right) is read off at once, its
+// value too when it is digits alone.
 [[gnu::always_inline]] inline count_field count_field_of(std::string_view line) {
   const std::size_t size = line.size();
   if constexpr (std::endian::native == std::endian::little) {
@@ -175,18 +193,15 @@ struct count_field {
       const std::uint64_t field = word >> 24;
       constexpr std::uint64_t field_bytes = 0x8080808080u;
       const std::uint64_t kept = non_blank_bytes(field) & field_bytes;
-      if (kept != 0) {
+      const std::uint64_t lowest = kept & (~kept + 1);
+      if (kept != 0 && kept == (field_bytes & ~(lowest - 1))) {
         const auto first = static_cast<std::size_t>(std::countr_zero(kept) / 8);
-        const auto last = static_cast<std::size_t>(7 - std::countl_zero(kept) / 8);
-        const std::string_view text = line.substr(size - 5 + first, last - first + 1);
-        // The high bits of the bytes from the first kept one to the last.
-        const std::uint64_t lowest = kept & (~kept + 1);
-        const std::uint64_t highest = std::uint64_t{1} << (8 * last + 7);
-        const std::uint64_t span = ((highest << 1) - lowest) & field_bytes;
-        if ((digit_bytes(field) & span) != span) return {text, round_to_32(number_value(text))};
-        std::int32_t value = 0;
-        for (const char digit : text) value = value * 10 + (digit - '0');
-        return {text, value};
+        const std::string_view text(line.data() + size - 5 + first, 5 - first);
+        // The blanks before it as '0's, three more before them: eight
+        // digits when the text is digits alone.
+        const std::uint64_t digits = (field | (~kept & field_bytes) >> 3) << 24 | 0x303030u;
+        if (digit_bytes(digits) == high_bits) return {text, value_of_eight_digits(digits)};
+        return {text, round_to_32(number_value(text))};
       }
     }
   }
@@ -218,6 +233,9 @@ constexpr std::size_t count_label_at = newsgroup_field_at + newsgroup_name_field
 constexpr std::size_t count_at = count_label_at + 4;
 
 constexpr char sixteen_blanks[] = "                ";
+// Four fields of sixteen blanks cover the two fields, the last one reaching
+// over the third.
+static_assert(conference_field_at + 48 >= count_label_at - 16);
 
 // A piece of at most 48 bytes, in word copies that may overlap.
 char* copy_piece_within_48(std::string_view piece, char* to) {
@@ -239,8 +257,9 @@ char* copy_piece_within_48(std::string_view piece, char* to) {
     // The count first, in one word that ends with it (the line has eight
     // bytes there): the fields before it go over the word's other bytes.
     std::memcpy(end - 8, row.count_text.data() + count_size - 8, 8);
-    for (std::size_t blanks = conference_field_at; blanks < count_label_at - 16; blanks += 16)
-      std::memcpy(to + blanks, sixteen_blanks, 16);
+    std::memcpy(to + conference_field_at, sixteen_blanks, 16);
+    std::memcpy(to + conference_field_at + 16, sixteen_blanks, 16);
+    std::memcpy(to + conference_field_at + 32, sixteen_blanks, 16);
     std::memcpy(to + count_label_at - 16, sixteen_blanks, 16);
     std::memcpy(to, "@X0C", 4);
     std::memcpy(to + 4, line, 8);
@@ -303,9 +322,10 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
   // The rows are made straight in the report's buffer.
   std::string held;
   std::string_view line;
+  exclusion_test excluded(files, exclusions, exclusion_file);
   while (files.read_next_line(post_log_channel, held, line)) {
-    const std::string_view newsgroup_name = posting_newsgroup_name_view(line);
-    if (is_excluded(files, exclusions, exclusion_file, newsgroup_name)) continue;
+    const std::string_view newsgroup_name = newsgroup_name_view(line);
+    if (excluded.excludes(newsgroup_name)) continue;
     const posting_row_fields row = adding_context([&] { return fields_of(line, newsgroup_name); },
                                                   [&](dos_error& failure) {
                                                     if (failure.context().broken_rule.empty()) {

@@ -285,6 +285,10 @@ void mail_run_section(machine& dos, int net_channel, int report_channel, std::in
   std::string general_row;
   std::array<char, simple_mail_run_row_room> simple_row;
   std::string_view line;
+  // The count's cells, cursor and colours end as the counter and the dots
+  // shown before say, and the dots stay; nothing else draws while the rows
+  // are listed, so a count at or below one drawn already changes nothing.
+  std::int32_t most_dots_drawn = -1;
   while (files.read_next_line(net_channel, held_line, line)) {
     std::string_view row;
     std::optional<mail_run_line> fields;  // the general steps' cut, for the figures too
@@ -299,7 +303,10 @@ void mail_run_section(machine& dos, int net_channel, int report_channel, std::in
       row = general_row;
     }
     totals.progress_counter = (totals.progress_counter + 1) % mail_run_progress_dots_per_cycle;
-    mail_run_progress(dos.display, totals.progress_counter);
+    if (totals.progress_counter > most_dots_drawn) {
+      mail_run_progress(dos.display, totals.progress_counter);
+      most_dots_drawn = totals.progress_counter;
+    }
     files.write_line(report_channel, row);
     if (dos.figures) dos.figures->mail_run(fields ? *fields : parse_mail_run_line(line));
     totals.row_count = wrapping_add_32(totals.row_count, 1);

@@ -53,7 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // takes, the steps must take alike.
     mail_run_totals simple_totals = totals;
     std::array<char, simple_mail_run_row_room> simple_row{};
+    simple_row.fill('\x55');
     const std::size_t simple_length = simple_mail_run_row(line, simple_totals, simple_row);
+    // The row is made straight in the report's buffer: nothing past it.
+    for (std::size_t index = simple_length; index < simple_row.size(); ++index) {
+      if (simple_row[index] != '\x55') fuzzing::property_failed("a line taken at once wrote past its row");
+    }
     if (simple_length == 0 && simple_totals != totals)
       fuzzing::property_failed("a line left to the steps changed the totals");
     try {

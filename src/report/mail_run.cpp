@@ -1,10 +1,15 @@
 #include "report/mail_run.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "errors/dos_error.h"
 #include "report/layout.h"
@@ -59,49 +64,125 @@ const field_text& formed(const std::optional<field_text>& field, std::string_vie
   return *field;
 }
 
-bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
-
-// The common packet field: blanks, then plain digits, a blank, and more
-// than blanks after it within the field; the digits are then the count
-// the field is cut to (the trimmed field's part before its first blank).
-// Where they start in the field, how many there are and their value; no
-// digits for a field of any other form.
-struct packet_count {
-  std::uint32_t first = 0;
-  std::uint32_t length = 0;
-  std::int64_t value = 0;
+// One bit for each of the 16 bytes at `bytes` that is a blank, and one for
+// each that is a digit: the fields of the common line are looked at whole.
+struct byte_classes {
+  std::uint32_t blanks = 0;
+  std::uint32_t digits = 0;
 };
 
-template <std::uint32_t width>
-packet_count simple_packet_count(const char* field) {
-  std::uint32_t at = 0;
-  while (at < width && field[at] == ' ') ++at;
-  const std::uint32_t first = at;
-  std::int64_t value = 0;
-  while (at < width && is_digit(field[at])) value = value * 10 + (field[at++] - '0');
-  if (at == first || at == width || field[at] != ' ') return {};
-  // Looked for from the field's end, where the next count usually stands.
-  for (std::uint32_t last = width - 1; last > at; --last) {
-    if (field[last] != ' ') return {first, at - first, value};
+byte_classes classes_of_16_bytes(const char* bytes) {
+#if defined(__SSE2__)
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i from_zero = _mm_sub_epi8(chunk, _mm_set1_epi8('0'));
+  return {static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')))),
+          static_cast<std::uint32_t>(
+              _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero)))};
+#else
+  byte_classes classes;
+  for (std::uint32_t index = 0; index < 16; ++index) {
+    if (bytes[index] == ' ') classes.blanks |= 1u << index;
+    if (bytes[index] >= '0' && bytes[index] <= '9') classes.digits |= 1u << index;
   }
-  return {};  // trimmed, the field has no blank
+  return classes;
+#endif
+}
+
+// The common packet field, given the classes of its `width` bytes (bit 0
+// its first): blanks, then plain digits, a blank, and more than blanks
+// after it within the field; the digits are then the count the field is
+// cut to (the trimmed field's part before its first blank). Where they
+// start and end in the field; false for a field of any other form.
+template <std::uint32_t width>
+bool simple_packet_count(std::uint32_t blanks, std::uint32_t digits, std::uint32_t& first, std::uint32_t& end) {
+  constexpr std::uint32_t field = (1u << width) - 1;
+  blanks &= field;
+  const std::uint32_t others = field & ~blanks;
+  if (others == 0) return false;
+  first = static_cast<std::uint32_t>(std::countr_zero(others));
+  end = first + static_cast<std::uint32_t>(std::countr_zero(~((digits & field) >> first)));
+  return end > first && ((blanks >> end) & 1u) != 0 && (others >> end) != 0;
+}
+
+std::uint64_t load_8(const char* from) {
+  std::uint64_t word;
+  std::memcpy(&word, from, sizeof word);
+  return word;
+}
+
+std::uint32_t load_4(const char* from) {
+  std::uint32_t word;
+  std::memcpy(&word, from, sizeof word);
+  return word;
+}
+
+void store_8(char* to, std::uint64_t word) { std::memcpy(to, &word, sizeof word); }
+void store_4(char* to, std::uint32_t word) { std::memcpy(to, &word, sizeof word); }
+
+// The words below hold bytes in the order of memory, first byte lowest.
+constexpr bool words_in_memory_order = std::endian::native == std::endian::little;
+
+constexpr std::uint64_t every_byte(std::uint8_t byte) { return 0x0101010101010101u * byte; }
+constexpr std::uint64_t eight_blanks = every_byte(' ');
+
+// Blanks from byte `count` (0-8) of a word on.
+constexpr std::array<std::uint64_t, 9> blanks_from = [] {
+  std::array<std::uint64_t, 9> words{};
+  for (std::size_t count = 0; count < 8; ++count) words[count] = eight_blanks << (8 * count);
+  return words;
+}();
+
+// The value of the `length` (1-8) digits that end before `end`.
+std::int64_t digits_value(const char* end, std::uint32_t length) {
+  // The bytes before the digits count as leading zeros; then pairs of
+  // digits, fours and the eight are formed in place.
+  std::uint64_t word = (load_8(end - 8) ^ every_byte('0')) & (~std::uint64_t{0} << (8 * (8 - length)));
+  word = (word * (10 * 256 + 1)) >> 8;
+  word = ((word & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
+  word = ((word & 0x0000FFFF0000FFFF) * (10000ull * 65536 * 65536 + 1)) >> 32;
+  return static_cast<std::int64_t>(word);
+}
+
+// The same for 9 to 12 digits, which a count seldom has.
+[[gnu::noinline]] std::int64_t long_digits_value(const char* end, std::uint32_t length) {
+  return digits_value(end - 8, length - 8) * 100000000 + digits_value(end, 8);
+}
+
+std::int64_t count_value(const char* end, std::uint32_t length) {
+  return length <= 8 ? digits_value(end, length) : long_digits_value(end, length);
+}
+
+// The bytes after plain digits that would carry the number on, one a byte.
+constexpr std::array<bool, 256> continuing_digits = [] {
+  std::array<bool, 256> continuing{};
+  for (std::size_t byte = 0; byte < continuing.size(); ++byte)
+    continuing[byte] = may_continue_plain_digits(static_cast<char>(byte));
+  return continuing;
+}();
+
+// The `length` (1-12) digits ending before `end`, left-aligned in a field
+// of blanks: its first 8 bytes and the 4 after them (then blanks).
+struct field_words {
+  std::uint64_t front;
+  std::uint64_t back;
+};
+
+field_words count_in_field(const char* end, std::uint32_t length) {
+  if (length <= 8) return {(load_8(end - 8) >> (8 * (8 - length))) | blanks_from[length], eight_blanks};
+  return {load_8(end - length), (load_8(end - 8) >> (8 * (16 - length))) | blanks_from[length - 8]};
+}
+
+// Every byte a-z of the word upper-cased, any other left alone.
+std::uint64_t upper_cased_word(std::uint64_t word) {
+  const std::uint64_t low_seven = word & every_byte(0x7F);
+  const std::uint64_t from_a = low_seven + every_byte(0x80 - 'a');
+  const std::uint64_t past_z = low_seven + every_byte(0x80 - 'z' - 1);
+  const std::uint64_t letters = from_a & ~past_z & ~word & every_byte(0x80);
+  return word ^ (letters >> 2);
 }
 
 bool within_32_bits(std::int64_t value) {
   return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
-}
-
-template <std::size_t length>
-char* put(char* at, const char (&text)[length]) {
-  std::memcpy(at, text, length - 1);
-  return at + length - 1;
-}
-
-// `length` bytes from `from`: a copy of known size needs no call.
-template <std::size_t length>
-char* put_bytes(char* at, const char* from) {
-  std::memcpy(at, from, length);
-  return at + length;
 }
 
 // Runs `step`; a failure it raises gets `rule` as the rule broken, unless
@@ -210,62 +291,117 @@ void build_mail_run_row(const mail_run_line& fields, std::string& row) {
   copy_pieces(pieces, row.data());
 }
 
-std::size_t simple_mail_run_row(std::string_view line, mail_run_totals& totals,
-                                std::array<char, simple_mail_run_row_room>& row) {
-  // Every field lies whole in the line.
-  if (line.size() < 58) return 0;
-  const packet_count sent = simple_packet_count<14>(line.data() + 36);
-  if (sent.length == 0) return 0;
-  const packet_count received = simple_packet_count<12>(line.data() + 46);
-  if (received.length == 0) return 0;
+namespace {
 
-  // The rate: digits, then a unit of three bytes, no blank anywhere; its
-  // display is the digits, its value that of the plain digits at its front
-  // when nothing after them goes on with the number.
-  std::string_view rate = line.substr(line.size() - 9);
-  while (!rate.empty() && rate.front() == ' ') rate.remove_prefix(1);
-  if (rate.size() < 4) return 0;
-  const std::size_t display_length = rate.size() - 3;
-  std::int64_t display_value = 0;
-  for (std::size_t at = 0; at < display_length; ++at) {
-    if (!is_digit(rate[at])) return 0;
-    display_value = display_value * 10 + (rate[at] - '0');
-  }
-  std::size_t at = display_length;
-  std::int64_t rate_value = display_value;
-  for (; at < rate.size() && is_digit(rate[at]); ++at) rate_value = rate_value * 10 + (rate[at] - '0');
-  for (std::size_t unit = at; unit < rate.size(); ++unit) {
-    if (rate[unit] == ' ') return 0;
-  }
-  if (at < rate.size() && may_continue_plain_digits(rate[at])) return 0;
+// Inline in the section's loop, where nearly every line comes.
+[[gnu::always_inline]] inline bool take_line_at_once(std::string_view line, mail_run_totals& totals,
+                                                     simple_mail_run_cut& cut) {
+  // Every field lies whole in the line.
+  if (!words_in_memory_order || line.size() < 58) return false;
+  const char* bytes = line.data();
+  // The two packet fields overlap in bytes 36 to 57: bit n is byte 36 + n.
+  const byte_classes front = classes_of_16_bytes(bytes + 36);
+  const byte_classes back = classes_of_16_bytes(bytes + 42);
+  const std::uint32_t blanks = front.blanks | (back.blanks << 6);
+  const std::uint32_t digits = front.digits | (back.digits << 6);
+  std::uint32_t sent_first = 0;
+  std::uint32_t sent_end = 0;
+  if (!simple_packet_count<14>(blanks, digits, sent_first, sent_end)) return false;
+  std::uint32_t received_first = 0;
+  std::uint32_t received_end = 0;
+  if (!simple_packet_count<12>(blanks >> 10, digits >> 10, received_first, received_end)) return false;
+
+  // The rate, the last 9 bytes (bit n is byte n of them): digits, then a
+  // unit of three bytes, no blank anywhere once the leading ones are gone;
+  // its display is the digits, its value that of the plain digits at its
+  // front when nothing after them goes on with the number.
+  const char* rate = bytes + line.size() - 9;
+  const byte_classes rate_classes = classes_of_16_bytes(rate - 7);
+  const std::uint32_t rate_blanks = rate_classes.blanks >> 7;
+  const std::uint32_t rate_digits = rate_classes.digits >> 7;
+  const std::uint32_t rate_others = ~rate_blanks & 0x1FF;
+  if (rate_others == 0) return false;
+  const auto rate_first = static_cast<std::uint32_t>(std::countr_zero(rate_others));
+  if (rate_first > 5 || (rate_blanks >> rate_first) != 0) return false;
+  const std::uint32_t display_length = 6 - rate_first;
+  const std::uint32_t display_digits = (1u << display_length) - 1;
+  if (((rate_digits >> rate_first) & display_digits) != display_digits) return false;
+  // Digits going on into the unit count for the value.
+  const auto unit_digits = static_cast<std::uint32_t>(std::countr_zero(~(rate_digits >> 6)));
+  const std::uint32_t after_digits = 6 + unit_digits;
+  if (after_digits < 9 && continuing_digits[static_cast<unsigned char>(rate[after_digits])]) return false;
+  const std::int64_t display_value = digits_value(rate + 6, display_length);
+  const std::int64_t rate_value =
+      unit_digits == 0 ? display_value : count_value(rate + after_digits, display_length + unit_digits);
+
+  const std::uint32_t sent_length = sent_end - sent_first;
+  const std::uint32_t received_length = received_end - received_first;
+  const std::int64_t sent = count_value(bytes + 36 + sent_end, sent_length);
+  const std::int64_t received = count_value(bytes + 46 + received_end, received_length);
 
   // The sums as add_to_totals forms them: whole numbers, exact, and in
   // range (anything else it raises for).
-  const std::int64_t sent_total = std::int64_t{totals.sent_total} + sent.value;
+  const std::int64_t sent_total = std::int64_t{totals.sent_total} + sent;
   const std::int64_t rate_sum = std::int64_t{totals.rate_sum} + display_value;
-  if (!within_32_bits(sent_total) || !within_32_bits(received.value) || !within_32_bits(rate_sum)) return 0;
+  if (!within_32_bits(sent_total) || !within_32_bits(received) || !within_32_bits(rate_sum)) return false;
   totals.sent_total = static_cast<std::int32_t>(sent_total);
-  totals.received_total = wrapping_add_32(totals.received_total, static_cast<std::int32_t>(received.value));
+  totals.received_total = wrapping_add_32(totals.received_total, static_cast<std::int32_t>(received));
   const auto rate_integer = static_cast<std::int32_t>(rate_value);  // nine digits at most
   if (!totals.highest_rate || *totals.highest_rate < rate_integer) totals.highest_rate = rate_integer;
   if (!totals.lowest_rate || *totals.lowest_rate > rate_integer) totals.lowest_rate = rate_integer;
   totals.rate_sum = static_cast<std::int32_t>(rate_sum);
+  cut = {36 + sent_end, sent_length, 46 + received_end, received_length, display_length};
+  return true;
+}
 
-  char* end = put(row.data(), "@X0E    ");
-  end = put_bytes<9>(end, line.data());
-  end = put(end, "    ");
-  end = put_bytes<5>(end, line.data() + 11);
-  *end++ = '-';
-  end = put_bytes<5>(end, line.data() + 17);
-  end = put(end, "   ");
-  for (std::size_t index = 24; index < 35; ++index) *end++ = upper_case_byte(line[index]);
-  end = put(end, "     ");
-  // The counts left-aligned in fields of 12.
-  end = copy_into_field(line.substr(36 + sent.first, sent.length), 12, end);
-  end = copy_into_field(line.substr(46 + received.first, received.length), 12, end);
-  for (std::size_t index = 0; index < display_length; ++index) *end++ = rate[index];
-  end = put(end, "@X07");
-  return static_cast<std::size_t>(end - row.data());
+[[gnu::always_inline]] inline void make_row_at_once(std::string_view line, const simple_mail_run_cut& cut, char* to) {
+  const char* bytes = line.data();
+  // Word by word, each word the row's bytes there; none reaches past the
+  // row's end. Columns: "@X0E" and 4 blanks, the date (9 bytes), 4 blanks,
+  // start-end (5 and 5), 3 blanks, the host (11, upper-cased), 5 blanks,
+  // the counts in 12 each, the rate's digits, "@X07".
+  store_8(to, load_8("@X0E    "));
+  store_8(to + 8, load_8(bytes));
+  store_8(to + 16, (load_8(bytes + 8) & 0xFF) | (every_byte(' ') & 0xFFFFFFFF00) | (load_8(bytes + 11) << 40));
+  store_8(to + 24, (load_8(bytes + 14) & 0xFFFF) | (std::uint64_t{'-'} << 16) | (load_8(bytes + 17) << 24));
+  store_8(to + 32, (every_byte(' ') & 0xFFFFFF) | (upper_cased_word(load_8(bytes + 24)) << 24));
+  store_8(to + 40, (upper_cased_word(load_8(bytes + 29)) & 0xFFFFFFFFFFFF) | (every_byte(' ') << 48));
+  store_8(to + 48, eight_blanks);
+  const field_words sent = count_in_field(bytes + cut.sent_end, cut.sent_length);
+  store_8(to + 51, sent.front);
+  store_8(to + 59, sent.back);
+  const field_words received = count_in_field(bytes + cut.received_end, cut.received_length);
+  store_8(to + 63, received.front);
+  store_4(to + 71, static_cast<std::uint32_t>(received.back));
+  // The rate's digits end 3 bytes before the line's end.
+  const char* display_end = bytes + line.size() - 3;
+  const std::uint32_t display_length = cut.display_length;
+  if (display_length > 4) store_8(to + 75, load_8(display_end - 8) >> (8 * (8 - display_length)));
+  // The last 8 bytes: what ends the received field when the digits are
+  // fewer than 4, the digits' last ones, "@X07".
+  static constexpr std::array<std::uint32_t, 7> last_digits = {0,          0xFF000000, 0xFFFF0000, 0xFFFFFF00,
+                                                               0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  const std::uint64_t before_colour =
+      ((received.back & 0xFFFFFFFF) >> (8 * display_length)) | (load_4(display_end - 4) & last_digits[display_length]);
+  store_8(to + cut.row_size() - 8, before_colour | (std::uint64_t{load_4("@X07")} << 32));
+}
+
+}  // namespace
+
+bool take_simple_mail_run_line(std::string_view line, mail_run_totals& totals, simple_mail_run_cut& cut) {
+  return take_line_at_once(line, totals, cut);
+}
+
+void make_simple_mail_run_row(std::string_view line, const simple_mail_run_cut& cut, char* to) {
+  make_row_at_once(line, cut, to);
+}
+
+std::size_t simple_mail_run_row(std::string_view line, mail_run_totals& totals,
+                                std::array<char, simple_mail_run_row_room>& row) {
+  simple_mail_run_cut cut;
+  if (!take_simple_mail_run_line(line, totals, cut)) return 0;
+  make_simple_mail_run_row(line, cut, row.data());
+  return cut.row_size();
 }
 
 void mail_run_section(machine& dos, int net_channel, int report_channel, std::int32_t lines_to_skip) {
@@ -280,28 +416,40 @@ void mail_run_section(machine& dos, int net_channel, int report_channel, std::in
 
   mail_run_totals totals;
   // One buffer for the lines and one for the rows, whatever their number;
-  // the common line is read and its row built in place.
+  // the common line is read in place and its row made in the report's
+  // buffer.
   std::string held_line;
   std::string general_row;
-  std::array<char, simple_mail_run_row_room> simple_row;
   std::string_view line;
-  while (files.read_next_line(net_channel, held_line, line)) {
-    std::string_view row;
-    std::optional<mail_run_line> fields;  // the general steps' cut, for the figures too
-    if (const std::size_t length = simple_mail_run_row(line, totals, simple_row); length != 0) {
-      row = std::string_view(simple_row.data(), length);
-    } else {
-      fields = parse_mail_run_line(line);
-      // A failure is in the line just read.
-      adding_context([&] { add_to_totals(totals, *fields); },
-                     [&](dos_error& failure) { files.describe(net_channel, failure.context()); });
-      build_mail_run_row(*fields, general_row);
-      row = general_row;
+  // The count's cells, cursor and colours end as the counter and the dots
+  // shown before say, and the dots stay; nothing else draws while the rows
+  // are listed, so a count at or below one drawn already changes nothing.
+  std::int32_t most_dots_drawn = -1;
+  const auto show_progress = [&] {
+    // 0 to 49, round and round.
+    totals.progress_counter =
+        totals.progress_counter + 1 == mail_run_progress_dots_per_cycle ? 0 : totals.progress_counter + 1;
+    if (totals.progress_counter > most_dots_drawn) {
+      mail_run_progress(dos.display, totals.progress_counter);
+      most_dots_drawn = totals.progress_counter;
     }
-    totals.progress_counter = (totals.progress_counter + 1) % mail_run_progress_dots_per_cycle;
-    mail_run_progress(dos.display, totals.progress_counter);
-    files.write_line(report_channel, row);
-    if (dos.figures) dos.figures->mail_run(fields ? *fields : parse_mail_run_line(line));
+  };
+  while (files.read_next_line(net_channel, held_line, line)) {
+    if (simple_mail_run_cut cut; take_line_at_once(line, totals, cut)) {
+      show_progress();
+      files.write_made_line(report_channel, cut.row_size(),
+                            [line, &cut](char* to) { make_row_at_once(line, cut, to); });
+      if (dos.figures) dos.figures->mail_run(parse_mail_run_line(line));
+    } else {
+      const mail_run_line fields = parse_mail_run_line(line);
+      // A failure is in the line just read.
+      adding_context([&] { add_to_totals(totals, fields); },
+                     [&](dos_error& failure) { files.describe(net_channel, failure.context()); });
+      build_mail_run_row(fields, general_row);
+      show_progress();
+      files.write_line(report_channel, general_row);
+      if (dos.figures) dos.figures->mail_run(fields);
+    }
     totals.row_count = wrapping_add_32(totals.row_count, 1);
   }
   write_summary(dos, report_channel, totals);

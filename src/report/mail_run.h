@@ -72,10 +72,28 @@ void build_mail_run_row(const mail_run_line& fields, std::string& row);
 // The usual line at once: when its fields are of the common form (a line
 // of 58 bytes or more, the packet counts and the rate plain digits, the
 // rate's display its digits before a three-letter unit, no total leaving
-// its range), adds them to `totals` as add_to_totals does, writes the row
-// mail_run_row would give into `row` and gives its length. Otherwise gives
-// 0 and changes nothing: the line then goes through the steps above, which
+// its range), adds them to `totals` as add_to_totals does, says in `cut`
+// where its row's counts and rate lie and gives true. Otherwise gives false
+// and changes nothing: the line then goes through the steps above, which
 // form its row or raise. Raises nothing.
+struct simple_mail_run_cut {
+  std::uint32_t sent_end = 0;  // the digits end before this byte of the line
+  std::uint32_t sent_length = 0;
+  std::uint32_t received_end = 0;
+  std::uint32_t received_length = 0;
+  std::uint32_t display_length = 0;  // the rate's digits shown, before its unit
+  // The row mail_run_row would give: the fixed columns, the two counts in
+  // fields of 12, the rate's digits and the colour's end.
+  std::size_t row_size() const { return 79 + display_length; }
+};
+bool take_simple_mail_run_line(std::string_view line, mail_run_totals& totals, simple_mail_run_cut& cut);
+
+// Puts the row of a line take_simple_mail_run_line took at `to`: its
+// row_size() bytes and not one past them, so that the row can be made
+// straight in the report's buffer.
+void make_simple_mail_run_row(std::string_view line, const simple_mail_run_cut& cut, char* to);
+
+// Both at once: the row's length, or 0 for a line left to the steps.
 inline constexpr std::size_t simple_mail_run_row_room = 96;
 std::size_t simple_mail_run_row(std::string_view line, mail_run_totals& totals,
                                 std::array<char, simple_mail_run_row_room>& row);

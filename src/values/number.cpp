@@ -273,8 +273,4 @@ std::int16_t wrapping_add_16(std::int16_t first, std::int16_t second) {
       static_cast<std::uint16_t>(static_cast<std::uint16_t>(first) + static_cast<std::uint16_t>(second)));
 }
 
-std::int32_t wrapping_add_32(std::int32_t first, std::int32_t second) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(second));
-}
-
 }  // namespace tervalis

@@ -16,7 +16,7 @@ namespace tervalis {
 // A byte after plain digits that the full conversion would read on:
 // ignored bytes (more digits may follow), the point, an exponent letter, and
 // the type marks that check the value.
-inline bool may_continue_plain_digits(char byte) {
+constexpr bool may_continue_plain_digits(char byte) {
   switch (byte) {
     case ' ':
     case '\t':

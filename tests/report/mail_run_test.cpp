@@ -154,6 +154,7 @@ struct simple_case {
 // give; any other line is left to the steps, the totals untouched.
 TEST(MailRunRow, TheCommonLineIsTakenAtOnceAsTheStepsTakeIt) {
   const std::string fields = "01-Jul-94  21:04-21:23  uunet       230       2455     5602310";
+  const std::string front = fields.substr(0, 36);  // up to the sent field
   mail_run_totals near_the_top;
   near_the_top.sent_total = 2147483647 - 230;
   near_the_top.rate_sum = 2147483647 - 1688;
@@ -192,12 +193,38 @@ TEST(MailRunRow, TheCommonLineIsTakenAtOnceAsTheStepsTakeIt) {
        "01-Jul-94  21:04-21:23  uunet       230       2455            1688cps", false},
       {"the shortest line taken, 58 bytes", fields.substr(0, 46) + "1 x    24cps", true},
       {"a line one byte short of every field", fields.substr(0, 46) + "1 x   24cps", false},
+      // The fields' edges, where the counts overlap, and every length of the
+      // rate's digits (the row's end is made in one word).
+      {"sent count from its field's first byte", front + "1234      5678 x        1688cps", true},
+      {"received count from its field's first byte", front + "12345678  9 x            1688cps", true},
+      {"ten-digit received count before a one-digit rate", front + "1         1234567890 x      7cps", true},
+      {"nine-digit received count before a two-digit rate", front + "1         123456789 x       42cps", true},
+      {"nine-digit received count before a three-digit rate", front + "1         123456789 x      960cps", true},
+      {"twelve-digit sent count before a six-digit rate", front + "000001234567 x          123456cps", true},
+      {"a five-digit rate", front + "230       2455     5602310   14400cps", true},
+      {"a rate of nine digits, three in the unit's place", front + "230       2455     5602310  123456789", true},
+      {"a byte above 127 among the sent digits",
+       front + "12\xB0"
+               "4      5678 x        1688cps",
+       false},
+      {"a byte above 127 among the rate's digits",
+       front + "230       2455     5602310    16\xB9"
+               "8cps",
+       false},
+      {"a host with the bytes around the letters",
+       "01-Jul-94  21:04-21:23  `az{AZ@\xE1\xFA"
+       "q  230       2455     5602310    1688cps",
+       true},
   };
   for (const simple_case& c : cases) {
     mail_run_totals simple = c.before;
     std::array<char, simple_mail_run_row_room> row{};
+    row.fill('\x55');
     const std::size_t length = simple_mail_run_row(c.line, simple, row);
     EXPECT_EQ(length != 0, c.taken) << c.name;
+    // The row is made straight in the report's buffer: nothing past it.
+    EXPECT_EQ(std::string_view(row.data() + length, row.size() - length), std::string(row.size() - length, '\x55'))
+        << c.name;
     if (length == 0) {
       EXPECT_EQ(simple, c.before) << c.name << ": the totals are left as they were";
       continue;

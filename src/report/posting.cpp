@@ -53,7 +53,6 @@ namespace {
 
 constexpr std::uint64_t every_byte = 0x0101010101010101u;
 constexpr std::uint64_t high_bits = 0x80u * every_byte;
-constexpr std::uint64_t low_seven_bits = 0x7Fu * every_byte;
 constexpr std::uint64_t all_blanks = 0x20u * every_byte;
 
 // The first blank in [from, end), or end: 32 bytes a step where the
@@ -147,32 +146,6 @@ std::int32_t message_count_of(std::string_view count_text) {
   return count_text.empty() ? round_to_32(number_value(count_text)) : value;
 }
 
-// The high bit of each byte of `word` that is not a blank.
-std::uint64_t non_blank_bytes(std::uint64_t word) {
-  const std::uint64_t blanks_zero = word ^ all_blanks;
-  return (((blanks_zero & low_seven_bits) + low_seven_bits) | blanks_zero) & high_bits;
-}
-
-// The high bit of each byte of `word` that is a digit.
-std::uint64_t digit_bytes(std::uint64_t word) {
-  const std::uint64_t low_bits = word & low_seven_bits;
-  const std::uint64_t from_zero = low_bits + (0x80u - '0') * every_byte;
-  const std::uint64_t past_nine = low_bits + (0x80u - '9' - 1) * every_byte;
-  return from_zero & ~past_nine & ~word & high_bits;
-}
-
-// The value of the eight digits of `digits`, the first lowest: pairs,
-// fours and the eight summed a step each.
-std::int32_t value_of_eight_digits(std::uint64_t digits) {
-  std::uint64_t value = digits - 0x30u * every_byte;
-  value = value * 10 + (value >> 8);
-  constexpr std::uint64_t every_fourth = 0x000000FF000000FFu;
-  value = ((value & every_fourth) * (100 + (std::uint64_t{1000000} << 32)) +
-           ((value >> 16) & every_fourth) * (1 + (std::uint64_t{10000} << 32))) >>
-          32;
-  return static_cast<std::int32_t>(value);
-}
-
 // The count text (the line's last five bytes, blanks cut at both ends) and
 // its value.
 struct count_field {
@@ -180,30 +153,18 @@ struct count_field {
   std::int32_t value;
 };
 
-// The five bytes looked at in one word: a text with blanks before it
-// alone (the usual count, set to the right) is read off at once, its
-// value too when it is digits alone.
+// The usual count, set to the right (blanks, then digits to the line's
+// end), is cut and converted in one pass; any other takes the steps.
 [[gnu::always_inline]] inline count_field count_field_of(std::string_view line) {
   const std::size_t size = line.size();
-  if constexpr (std::endian::native == std::endian::little) {
-    if (size >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, line.data() + size - 8, 8);
-      // The last five bytes, the first of them lowest.
-      const std::uint64_t field = word >> 24;
-      constexpr std::uint64_t field_bytes = 0x8080808080u;
-      const std::uint64_t kept = non_blank_bytes(field) & field_bytes;
-      const std::uint64_t lowest = kept & (~kept + 1);
-      if (kept != 0 && kept == (field_bytes & ~(lowest - 1))) {
-        const auto first = static_cast<std::size_t>(std::countr_zero(kept) / 8);
-        const std::string_view text(line.data() + size - 5 + first, 5 - first);
-        // The blanks before it as '0's, three more before them: eight
-        // digits when the text is digits alone.
-        const std::uint64_t digits = (field | (~kept & field_bytes) >> 3) << 24 | 0x303030u;
-        if (digit_bytes(digits) == high_bits) return {text, value_of_eight_digits(digits)};
-        return {text, round_to_32(number_value(text))};
-      }
-    }
+  if (size >= 5) {
+    const char* const field = line.data() + size - 5;
+    std::size_t first = 0;
+    while (first < 5 && field[first] == ' ') ++first;
+    std::int32_t value = 0;
+    std::size_t at = first;
+    for (; at < 5 && static_cast<unsigned char>(field[at] - '0') <= 9; ++at) value = value * 10 + (field[at] - '0');
+    if (at == 5 && first < 5) return {std::string_view(field + first, 5 - first), value};
   }
   const std::string_view text = trim_both_short_view(line.substr(size < 5 ? 0 : size - 5));
   return {text, message_count_of(text)};
@@ -238,7 +199,7 @@ constexpr char sixteen_blanks[] = "                ";
 static_assert(conference_field_at + 48 >= count_label_at - 16);
 
 // A piece of at most 48 bytes, in word copies that may overlap.
-char* copy_piece_within_48(std::string_view piece, char* to) {
+[[gnu::always_inline]] inline char* copy_piece_within_48(std::string_view piece, char* to) {
   const std::size_t size = piece.size();
   if (size < 16) return copy_piece(piece, to);
   std::memcpy(to, piece.data(), 16);
@@ -336,7 +297,8 @@ void posting_section(machine& dos, int report_channel, std::string_view post_log
                                                     files.describe(post_log_channel, failure.context());
                                                   });
     message_total = wrapping_add_32(message_total, row.message_count);
-    files.write_made_line(report_channel, row.size, [&row](char* to) { put_row(row, to); });
+    files.write_made_line(
+        report_channel, row.size, [&row](char* to) __attribute__((always_inline)) { put_row(row, to); });
     if (dos.figures) {
       dos.figures->posting(row.conference_number, trim_trailing_view(row.conference_field), newsgroup_name,
                            row.count_text);

@@ -188,10 +188,10 @@ TEST_P(LineScanWide, TakesOnlyWholeCommonLines) {
 // Where the common lines from `line_start` on end, line by line: each
 // line's first CR, LF, NUL or 26 must be a CR with an LF right after it,
 // no further than `longest` from the line's start and in a 64-byte block
-// that lies wholly among the bytes.
+// that lies, with a byte after it, among the bytes.
 std::vector<std::uint16_t> common_line_ends_one_by_one(const std::string& bytes, std::size_t line_start,
                                                        std::size_t most, std::size_t longest) {
-  const std::size_t blocks_end = bytes.size() - bytes.size() % 64;
+  const std::size_t blocks_end = (bytes.size() - 1) / 64 * 64;
   std::vector<std::uint16_t> ends;
   while (ends.size() < most) {
     std::size_t at = line_start;

@@ -193,10 +193,15 @@ constexpr std::size_t newsgroup_field_at = conference_field_at + conference_name
 constexpr std::size_t count_label_at = newsgroup_field_at + newsgroup_name_field;
 constexpr std::size_t count_at = count_label_at + 4;
 
-constexpr char sixteen_blanks[] = "                ";
+constexpr std::string_view sixteen_blanks = "                ";
 // Four fields of sixteen blanks cover the two fields, the last one reaching
 // over the third.
 static_assert(conference_field_at + 48 >= count_label_at - 16);
+
+// A piece whose size is known where it is put: one or two stores.
+[[gnu::always_inline]] inline void put_bytes(char* to, std::string_view piece) {
+  std::memcpy(to, piece.data(), piece.size());
+}
 
 // A piece of at most 48 bytes, in word copies that may overlap.
 [[gnu::always_inline]] inline char* copy_piece_within_48(std::string_view piece, char* to) {
@@ -218,19 +223,19 @@ static_assert(conference_field_at + 48 >= count_label_at - 16);
     // The count first, in one word that ends with it (the line has eight
     // bytes there): the fields before it go over the word's other bytes.
     std::memcpy(end - 8, row.count_text.data() + count_size - 8, 8);
-    std::memcpy(to + conference_field_at, sixteen_blanks, 16);
-    std::memcpy(to + conference_field_at + 16, sixteen_blanks, 16);
-    std::memcpy(to + conference_field_at + 32, sixteen_blanks, 16);
-    std::memcpy(to + count_label_at - 16, sixteen_blanks, 16);
-    std::memcpy(to, "@X0C", 4);
+    put_bytes(to + conference_field_at, sixteen_blanks);
+    put_bytes(to + conference_field_at + 16, sixteen_blanks);
+    put_bytes(to + conference_field_at + 32, sixteen_blanks);
+    put_bytes(to + count_label_at - 16, sixteen_blanks);
+    put_bytes(to, "@X0C");
     std::memcpy(to + 4, line, 8);
-    std::memcpy(to + 9, "   @X0E", 7);
+    put_bytes(to + 9, "   @X0E");
     // The conference name's field: its bytes as the line has them, its
     // trailing blanks among them.
     std::memcpy(to + conference_field_at, line + 6, 8);
     std::memcpy(to + conference_field_at + 6, line + 12, 8);
     copy_piece_within_48(row.newsgroup_name, to + newsgroup_field_at);
-    std::memcpy(to + count_label_at, "@X0B", 4);
+    put_bytes(to + count_label_at, "@X0B");
     return end;
   }
   to = copy_piece("@X0C", to);

@@ -114,17 +114,21 @@ void bin_read(std::int16_t handle, std::string& buffer) {
   read_through_window(handle, buffer);
 }
 
-void bin_read_seen(std::int16_t handle, seen_blocks& blocks) {
+void bin_read_seen(std::int16_t handle, seen_blocks& blocks) { bin_read_seen_run(handle, blocks, 1); }
+
+std::string_view bin_read_seen_run(std::int16_t handle, seen_blocks& blocks, std::size_t most) {
   std::string& buffer = blocks.buffer;
-  if (const char* held = buffer.empty() ? nullptr : held_in_window(handle, buffer.size()); held != nullptr) {
-    blocks.seen = std::string_view(held, buffer.size());
-    return;
+  const std::size_t size = buffer.size();
+  if (const held_blocks held = blocks_held_in_window(handle, size, most); held.count > 0) {
+    blocks.seen = std::string_view(held.bytes + (held.count - 1) * size, size);
+    return std::string_view(held.bytes, held.count * size);
   }
   // A short read keeps the bytes it does not reach as the last block had
   // them: the buffer takes them first.
-  if (!blocks.seen.empty() && blocks.seen.data() != buffer.data()) blocks.seen.copy(buffer.data(), buffer.size());
+  if (!blocks.seen.empty() && blocks.seen.data() != buffer.data()) blocks.seen.copy(buffer.data(), size);
   bin_read(handle, buffer);
   blocks.seen = buffer;
+  return blocks.seen;
 }
 
 void bin_close(std::int16_t handle) {

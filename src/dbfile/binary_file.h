@@ -43,6 +43,12 @@ struct seen_blocks {
   std::string_view seen;
 };
 void bin_read_seen(std::int16_t handle, seen_blocks& blocks);
+// Up to `most` blocks (at least one) as that many bin_read_seen give them
+// one after another: those lying wholly in the read-ahead window, all at
+// once, or else one, read as bin_read_seen reads it. Gives their bytes one
+// after another (a whole number of blocks, good until the next read);
+// `seen` shows the last.
+std::string_view bin_read_seen_run(std::int16_t handle, seen_blocks& blocks, std::size_t most);
 
 // Closes the handle; handles 0-4 (as unsigned 16-bit) are left alone and a
 // failure changes nothing.

@@ -68,13 +68,14 @@ std::optional<std::int64_t> window_position(int descriptor) {
   return window().position;
 }
 
-const char* held_in_window(int descriptor, std::size_t count) {
+held_blocks blocks_held_in_window(int descriptor, std::size_t size, std::size_t most) {
   read_window& current = window();
-  if (current.descriptor != descriptor || current.position < current.start) return nullptr;
+  if (current.descriptor != descriptor || current.position < current.start || size == 0) return {nullptr, 0};
   const auto from = static_cast<std::size_t>(current.position - current.start);
-  if (from + count > current.length) return nullptr;
-  current.position += static_cast<std::int64_t>(count);
-  return current.bytes.get() + from;
+  if (from + size > current.length) return {nullptr, 0};
+  const std::size_t count = std::min(most, (current.length - from) / size);
+  current.position += static_cast<std::int64_t>(count * size);
+  return {current.bytes.get() + from, count};
 }
 
 void read_through_window(int descriptor, std::string& buffer) {

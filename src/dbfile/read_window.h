@@ -32,10 +32,14 @@ std::optional<std::int64_t> window_position(int descriptor);
 // as bin_read describes.
 void read_through_window(int descriptor, std::string& buffer);
 
-// The next `count` bytes from the position when the window holds them
-// (the position then moves past them), else nullptr and nothing changes.
-// They stay there until the next read.
-const char* held_in_window(int descriptor, std::size_t count);
+// As many of the next `most` blocks of `size` bytes as the window holds
+// whole (the position then moves past them): where they start, and how
+// many (0: none, and nothing changes). They stay there until the next read.
+struct held_blocks {
+  const char* bytes;
+  std::size_t count;
+};
+held_blocks blocks_held_in_window(int descriptor, std::size_t size, std::size_t most);
 
 }  // namespace tervalis
 

@@ -50,8 +50,9 @@ struct channel {
   // A FIFO or device: told once when nothing comes from it for a while.
   std::function<void()> slow_input_notice;
 
-  // Writing and appending.
-  std::array<char, channel_buffer_size> output{};
+  // Writing and appending: output[0, output_fill) waits to be written,
+  // less than the 512-byte buffer of it between operations.
+  std::array<char, channel_output_size> output{};
   std::size_t output_fill = 0;
   bool cut_pending = false;  // open for writing: old content not yet discarded
   // The same file has been open for reading on another channel meanwhile;

@@ -234,6 +234,7 @@ void channel_table::close(int number) {
     raise_error(bad_file_name_or_number, "there is no channel " + std::to_string(number));
   }
   if (!channels_[number]) return;
+  if (last_written_.number == number) last_written_ = {};
   const std::unique_ptr<channel> file = std::move(channels_[number]);
   write_failure error = file->mode == open_mode::reading ? write_failure{} : write_out(channels_, *file);
   if (system_calls::close_file(file->descriptor) != 0 && errno != EINTR && error.number == 0) error = failure_of(errno);
@@ -339,17 +340,17 @@ void channel_table::put(int number, channel& file, std::string_view bytes) {
   // Most pieces fit in what is left of the buffer. An empty view may hold
   // no address, which memcpy must not get.
   if (bytes.empty()) return;
-  if (bytes.size() < file.output.size() - file.output_fill) {
+  if (bytes.size() < channel_buffer_size - file.output_fill) {
     std::memcpy(file.output.data() + file.output_fill, bytes.data(), bytes.size());
     file.output_fill += bytes.size();
     return;
   }
   while (!bytes.empty()) {
-    std::size_t count = std::min(bytes.size(), file.output.size() - file.output_fill);
+    std::size_t count = std::min(bytes.size(), channel_buffer_size - file.output_fill);
     std::memcpy(file.output.data() + file.output_fill, bytes.data(), count);
     file.output_fill += count;
     bytes.remove_prefix(count);
-    if (file.output_fill == file.output.size()) {
+    if (file.output_fill == channel_buffer_size) {
       if (const write_failure failure = write_out(channels_, file); failure.number != 0) {
         raise_write_failure(failure, file, number);
       }
@@ -372,7 +373,8 @@ void channel_table::write_line(int number, std::span<const std::string_view> pie
 channel_table::line_room channel_table::room_for_line(int number, std::size_t size) {
   channel& file = open_channel(channels_, number);
   if (file.mode == open_mode::reading) raise_open_for_reading();
-  if (size + 2 < file.output.size() - file.output_fill) return {&file, file.output.data() + file.output_fill, true};
+  last_written_ = {number, file.output.data(), &file.output_fill};
+  if (size + 2 <= file.output.size() - file.output_fill) return {&file, file.output.data() + file.output_fill, true};
   if (line_being_made_room_ < size) {
     line_being_made_ = std::make_unique_for_overwrite<char[]>(size);
     line_being_made_room_ = size;
@@ -386,10 +388,27 @@ void channel_table::line_made(int number, const line_room& room, std::size_t siz
     room.to[size] = '\r';
     room.to[size + 1] = '\n';
     file.output_fill += size + 2;
+    if (file.output_fill >= channel_buffer_size) write_full_buffers(number);
     return;
   }
   put(number, file, std::string_view(room.to, size));
   put(number, file, "\r\n");
+}
+
+void channel_table::write_full_buffers(int number) {
+  channel& file = *channels_[number];
+  // Each full buffer goes out as if the bytes had come one piece at a time;
+  // the rest moves to the front. After a failed write the rest is lost, as
+  // the bytes after a full buffer that could not be written are.
+  while (file.output_fill >= channel_buffer_size) {
+    const std::size_t beyond = file.output_fill - channel_buffer_size;
+    file.output_fill = channel_buffer_size;
+    if (const write_failure failure = write_out(channels_, file); failure.number != 0) {
+      raise_write_failure(failure, file, number);
+    }
+    std::memmove(file.output.data(), file.output.data() + channel_buffer_size, beyond);
+    file.output_fill = beyond;
+  }
 }
 
 bool channel_table::is_open(int number) const { return channel_number_valid(number) && channels_[number] != nullptr; }

@@ -155,6 +155,17 @@ class channel_table {
   // buffer is made right there.
   template <typename line_maker>
   void write_made_line(int channel, std::size_t size, line_maker make) {
+    // The channel written last is known without a lookup: a report's rows
+    // come one after another.
+    if (channel == last_written_.number && size + 2 <= channel_output_size - *last_written_.fill) {
+      char* const to = last_written_.output + *last_written_.fill;
+      make(to);
+      to[size] = '\r';
+      to[size + 1] = '\n';
+      *last_written_.fill += size + 2;
+      if (*last_written_.fill >= channel_buffer_size) write_full_buffers(channel);
+      return;
+    }
     const line_room room = room_for_line(channel, size);
     make(room.to);
     line_made(channel, room, size);
@@ -239,6 +250,16 @@ class channel_table {
   };
   line_room room_for_line(int channel, std::size_t size);
   void line_made(int channel, const line_room& room, std::size_t size);
+  // Writes out each full buffer of the channel's output.
+  void write_full_buffers(int channel);
+  // The output of the channel a line was last made in; number 0: none. It
+  // is forgotten when that channel closes.
+  struct written_channel {
+    int number = 0;
+    char* output = nullptr;
+    std::size_t* fill = nullptr;
+  };
+  written_channel last_written_;
 
   std::array<std::unique_ptr<channel>, last_channel + 1> channels_;
   std::function<void(const notice&)> reporter_;

@@ -1,5 +1,9 @@
 #include "report/newsgroup_directory.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "dbfile/binary_file.h"
 #include "report/exclusion.h"
 #include "report/layout.h"
@@ -54,11 +58,63 @@ std::string newsgroup_row(std::string_view block) {
   });
 }
 
+namespace {
+
+// Eight bytes of the block, the first in the low byte.
+std::uint64_t eight_bytes_at(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
+
+// Nonzero in the bytes that are not a blank.
+std::uint64_t not_blank(std::uint64_t word) { return word ^ eight_blanks; }
+// Nonzero in the bytes that are neither a blank nor NUL.
+std::uint64_t not_padding(std::uint64_t word) { return word & ~eight_blanks; }
+
+// The field block[offset, offset + count) of at least eight bytes without
+// the padding `significant` tells at its two ends, a word at a time from
+// the block's fixed places: the last word overlaps the one before it.
+template <std::uint64_t (*significant)(std::uint64_t)>
+std::string_view trimmed_field(std::string_view block, std::size_t offset, std::size_t count) {
+  const char* const field = block.data() + offset;
+  std::size_t end = 0;
+  for (std::size_t at = count - 8;; at = at >= 8 ? at - 8 : 0) {
+    if (const std::uint64_t word = significant(eight_bytes_at(field + at)); word != 0) {
+      end = at + 8 - static_cast<std::size_t>(std::countl_zero(word)) / 8;
+      break;
+    }
+    if (at == 0) return {};
+  }
+  std::size_t first = 0;
+  for (std::size_t at = 0;; at = at + 16 <= count ? at + 8 : count - 8) {
+    if (const std::uint64_t word = significant(eight_bytes_at(field + at)); word != 0) {
+      first = at + static_cast<std::size_t>(std::countr_zero(word)) / 8;
+      break;
+    }
+  }
+  return std::string_view(field + first, end - first);
+}
+
+// The first five bytes without blanks at either end.
+std::string_view trimmed_conference_number(std::string_view block) {
+  const std::uint64_t word = not_blank(eight_bytes_at(block.data())) & 0xFF'FFFF'FFFFu;
+  if (word == 0) return {};
+  const auto first = static_cast<std::size_t>(std::countr_zero(word)) / 8;
+  const auto end = 8 - static_cast<std::size_t>(std::countl_zero(word)) / 8;
+  return block.substr(first, end - first);
+}
+
+}  // namespace
+
 newsgroup_row_fields newsgroup_row_fields_of(std::string_view block) {
   newsgroup_row_fields row;
-  row.conference_number = trim_both_short_view(field_view(block, 0, 5));
-  row.newsgroup_name = trim_both_view(field_view(block, 5, 50));
-  row.conference_name = bin_trim_view(field_view(block, 166, 14));
+  row.conference_number = trimmed_conference_number(block);
+  row.newsgroup_name = trimmed_field<not_blank>(block, 5, 50);
+  row.conference_name = trimmed_field<not_padding>(block, 166, 14);
   // Nothing here can raise: the fields are at most 50 and 14 bytes, the
   // paddings within 1-41 and 9-23.
   row.size = 6 + row.newsgroup_name.size() + static_cast<std::size_t>(newsgroup_name_padding(row.newsgroup_name)) +
@@ -99,13 +155,19 @@ std::string newsgroup_directory(machine& dos, int report_channel, std::string_vi
   // The records are seen where they were read when they can be.
   seen_blocks records;
   records.buffer.assign(database_record_block, ' ');
-  for (std::int32_t record = 1; record <= record_count; ++record) {
-    bin_read_seen(database, records);
-    // The fields first (they cannot raise), so that the name is cut once.
-    const newsgroup_row_fields row = newsgroup_row_fields_of(records.seen);
-    if (is_excluded(files, exclusions, exclusion_file, row.newsgroup_name)) continue;
-    files.write_made_line(report_channel, row.size, [&row](char* to) { put_newsgroup_row(row, to); });
-    if (dos.figures) dos.figures->newsgroup(row.newsgroup_name, row.conference_number, row.conference_name);
+  // As many at a time as the read-ahead holds whole.
+  constexpr std::size_t most_at_once = 256;
+  for (std::int32_t record = 1; record <= record_count;) {
+    const std::string_view blocks = bin_read_seen_run(
+        database, records, std::min(most_at_once, static_cast<std::size_t>(record_count - record + 1)));
+    for (std::size_t at = 0; at < blocks.size(); at += database_record_block) {
+      // The fields first (they cannot raise), so that the name is cut once.
+      const newsgroup_row_fields row = newsgroup_row_fields_of(blocks.substr(at, database_record_block));
+      if (is_excluded(files, exclusions, exclusion_file, row.newsgroup_name)) continue;
+      files.write_made_line(report_channel, row.size, [&row](char* to) { put_newsgroup_row(row, to); });
+      if (dos.figures) dos.figures->newsgroup(row.newsgroup_name, row.conference_number, row.conference_name);
+    }
+    record += static_cast<std::int32_t>(blocks.size() / database_record_block);
   }
   bin_close(database);
   return database_failure;

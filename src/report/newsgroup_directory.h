@@ -28,9 +28,10 @@ std::int32_t database_record_count(std::int32_t length);
 std::string newsgroup_row(std::string_view block);
 std::string newsgroup_name_of(std::string_view block);
 
-// The same row's fields seen in the block, which the section writes out
-// with put_newsgroup_row (its `size` bytes) without making the row first;
-// the bytes are those of newsgroup_row. Nothing here raises.
+// The same row's fields seen in the block (a whole one, 252 bytes, as the
+// section reads them), which the section writes out with put_newsgroup_row
+// (its `size` bytes) without making the row first; the bytes are those of
+// newsgroup_row. Nothing here raises.
 struct newsgroup_row_fields {
   std::string_view conference_number, newsgroup_name, conference_name;
   std::size_t size;

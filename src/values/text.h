@@ -86,9 +86,12 @@ char* copy_pieces(std::span<const std::string_view> pieces, char* to);
 inline char* copy_piece(std::string_view piece, char* to) {
   const std::size_t size = piece.size();
   const char* from = piece.data();
-  // Two overlapping word copies take any length between one word and two.
-  if (size >= 16) {
+  // Two overlapping copies take any length between one of them and two.
+  if (size > 32) {
     std::memcpy(to, from, size);
+  } else if (size >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
   } else if (size >= 8) {
     std::memcpy(to, from, 8);
     std::memcpy(to + size - 8, from + size - 8, 8);

@@ -234,6 +234,27 @@ TEST_F(BinaryFile, SeenBlocksAreTheBlocksReadIntoOneBuffer) {
     }
     bin_close(seeing);
     opened_.clear();
+
+    // Taken many at a time, the same blocks in the same order.
+    for (const std::size_t most : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+      const std::int16_t running = open(name);
+      ASSERT_NE(running, -1);
+      seen_blocks run_blocks;
+      run_blocks.buffer.assign(252, ' ');
+      for (std::size_t block = 0; block < read_in_turn.size();) {
+        const std::string_view run =
+            bin_read_seen_run(running, run_blocks, std::min(most, read_in_turn.size() - block));
+        ASSERT_FALSE(run.empty());
+        ASSERT_EQ(run.size() % 252, 0u);
+        ASSERT_LE(run.size() / 252, most);
+        for (std::size_t at = 0; at < run.size(); at += 252, ++block) {
+          ASSERT_EQ(run.substr(at, 252), read_in_turn[block]) << size << " bytes, block " << block << ", " << most;
+        }
+        ASSERT_EQ(run_blocks.seen, read_in_turn[block - 1]);
+      }
+      bin_close(running);
+      opened_.clear();
+    }
   }
 }
 

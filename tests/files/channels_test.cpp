@@ -415,16 +415,33 @@ TEST(Channels, MadeLinesReachTheFileAsWrittenLinesDo) {
   channel_table files;
   files.open(folder.file("written"), 1, open_mode::writing);
   files.open(folder.file("made"), 2, open_mode::writing);
+  // What the file must hold: every full 512-byte buffer of the lines so far.
+  std::string lines;
+  const auto flushed = [&lines] { return lines.substr(0, lines.size() / 512 * 512); };
   for (int number = 0; number < 300; ++number) {
     const auto length = static_cast<std::size_t>(number * 37 % 1300);
     std::string line(length, static_cast<char>('a' + number % 26));
     if (length > 0) line.back() = '.';
     files.write_line(1, line);
     files.write_made_line(2, line.size(), [&line](char* to) { line.copy(to, line.size()); });
-    ASSERT_EQ(read_file(folder.file("made")), read_file(folder.file("written"))) << number;
+    lines += line + "\r\n";
+    ASSERT_EQ(read_file(folder.file("made")), flushed()) << number;
+    ASSERT_EQ(read_file(folder.file("written")), flushed()) << number;
   }
   files.close_all();
-  EXPECT_EQ(read_file(folder.file("made")), read_file(folder.file("written")));
+  EXPECT_EQ(read_file(folder.file("made")), lines);
+  EXPECT_EQ(read_file(folder.file("written")), lines);
+
+  // A channel closed and opened again is a new file: nothing of the old
+  // one's buffer is written to it.
+  files.open(folder.file("first"), 2, open_mode::writing);
+  files.write_made_line(2, 3, [](char* to) { std::fill_n(to, 3, 'f'); });
+  files.close(2);
+  files.open(folder.file("second"), 2, open_mode::writing);
+  files.write_made_line(2, 3, [](char* to) { std::fill_n(to, 3, 's'); });
+  files.close(2);
+  EXPECT_EQ(read_file(folder.file("first")), "fff\r\n");
+  EXPECT_EQ(read_file(folder.file("second")), "sss\r\n");
 
   // A full disk fails the made line as it fails the written one.
   files.open("/dev/full", 3, open_mode::appending);

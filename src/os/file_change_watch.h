@@ -44,6 +44,13 @@ change_watch_number start_change_watch(const std::string& path);
 // Ends the watch, if one is on.
 void stop_change_watch();
 
+// Ends the watch, if one is on, keeping its descriptor open until the
+// program ends: for the last watch of a run. The kernel then lets go of
+// what it watched with while the run finishes; a descriptor closed while
+// it still watches waits for the kernel's next grace period (milliseconds,
+// often more than ten), and the program's end would wait for that.
+void end_change_watch_early();
+
 // Whether the file watch `watch` watches may have changed since it started:
 // once true, true until the next start. True when that watch is not on (it
 // ended, another replaced it, or it never started).

@@ -13,6 +13,8 @@ change_watch_number start_change_watch(const std::string&) { return 0; }
 
 void stop_change_watch() {}
 
+void end_change_watch_early() {}
+
 bool watched_file_may_have_changed(change_watch_number) { return true; }
 
 }  // namespace tervalis

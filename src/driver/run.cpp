@@ -241,6 +241,7 @@ void run_sequence(run_context& context, const std::string& configuration_path) {
     }
     posting_section(context, report_channel, config.post_log(), post_log_role, context.exclusions,
                     config.exclusion_file());
+    stop_watching(context.exclusions);
   }
   files.write_line(footer_channel, "");
   files.write_line(footer_channel, footer_line());

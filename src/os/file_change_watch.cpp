@@ -169,6 +169,19 @@ void stop_change_watch() {
   quiet_watch = 0;
 }
 
+void end_change_watch_early() {
+  watch_state& current = state();
+  if (current.number == 0) return;
+  // A failure leaves that watch to the end, which only waits longer.
+  for (const int watch : {current.file_watch, current.folder_watch}) {
+    if (watch >= 0) system_calls::stop_watching_for_changes(current.notices, watch);
+  }
+  current.file_watch = -1;
+  current.folder_watch = -1;
+  current.number = 0;
+  quiet_watch = 0;
+}
+
 bool change_watch_state::watched_file_may_have_changed_reading_notices(change_watch_number watch) {
   watch_state& current = state();
   if (watch == 0 || watch != current.number) return true;

@@ -45,6 +45,13 @@ change_watch_number start_change_watch(const std::string& path);
 // Ends the watch, if one is on.
 void stop_change_watch();
 
+// Ends the watch, if one is on, keeping its descriptor open until the
+// program ends: for the last watch of a run. The kernel then lets go of
+// what it watched with while the run finishes; a descriptor closed while
+// it still watches waits for the kernel's next grace period (milliseconds,
+// often more than ten), and the program's end would wait for that.
+void end_change_watch_early();
+
 namespace change_watch_state {
 
 // The watch that is on while nothing told of a change to its file (0 for

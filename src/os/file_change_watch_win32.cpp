@@ -13,6 +13,8 @@ change_watch_number start_change_watch(const std::string&) { return 0; }
 
 void stop_change_watch() {}
 
+void end_change_watch_early() {}
+
 change_watch_number change_watch_state::quiet_watch = 0;
 volatile std::sig_atomic_t change_watch_state::notices_waiting = 0;
 

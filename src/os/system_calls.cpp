@@ -285,6 +285,11 @@ int watch_for_changes(int notices, const char* path, std::uint32_t events) {
   return ::inotify_add_watch(notices, path, events);
 }
 
+int stop_watching_for_changes(int notices, int watch) {
+  if (fault_now()) return -1;
+  return ::inotify_rm_watch(notices, watch);
+}
+
 int file_system_of(const char* path, struct statfs* status) {
   if (fault_now()) return -1;
   return retried_on_interrupt([&] { return ::statfs(path, status); });

@@ -147,11 +147,12 @@ int set_console_event_handler(console_event_handler handler, bool add);
 
 #if !defined(_WIN32)
 // Linux's alone: the change watch's notices (inotify_init1(2),
-// inotify_add_watch(2)), the file system a path lies on (statfs(2)), the
+// inotify_add_watch(2), inotify_rm_watch(2)), the file system a path lies on (statfs(2)), the
 // signal that brings the notices and the signal watch (sigaction(2),
 // fcntl(2) with a pointer argument and with an integer one).
 int open_change_notices(int flags);
 int watch_for_changes(int notices, const char* path, std::uint32_t events);
+int stop_watching_for_changes(int notices, int watch);
 int file_system_of(const char* path, struct statfs* status);
 int set_signal_action(int signal_number, const struct sigaction* action, struct sigaction* previous);
 int control_file(int descriptor, int command, void* argument);

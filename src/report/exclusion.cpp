@@ -45,6 +45,12 @@ bool load_and_test(channel_table& files, exclusion_list& list, std::string_view 
 
 }  // namespace
 
+void stop_watching(exclusion_list& list) {
+  if (list.watch == 0) return;
+  end_change_watch_early();
+  list.watch = 0;
+}
+
 bool is_excluded_looking_at_the_file(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
                                      std::string_view candidate) {
   // The common case: the file loaded last is still there as it was. The

@@ -47,6 +47,11 @@ struct exclusion_list {
   file_role role;
 };
 
+// The run tests no more candidates: the watch ends now, so that the
+// program's end does not wait for the kernel to let go of it. A test after
+// this compares the file's facts instead.
+void stop_watching(exclusion_list& list);
+
 // True when the exclusion file named `exclusion_file` (a DOS name) lists
 // `candidate`; `list` keeps what was loaded for the next test. Raises the
 // file layer's errors (53 for a missing file).

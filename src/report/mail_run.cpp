@@ -172,13 +172,28 @@ field_words count_in_field(const char* end, std::uint32_t length) {
   return {load_8(end - length), (load_8(end - 8) >> (8 * (16 - length))) | blanks_from[length - 8]};
 }
 
-// Every byte a-z of the word upper-cased, any other left alone.
-std::uint64_t upper_cased_word(std::uint64_t word) {
-  const std::uint64_t low_seven = word & every_byte(0x7F);
-  const std::uint64_t from_a = low_seven + every_byte(0x80 - 'a');
-  const std::uint64_t past_z = low_seven + every_byte(0x80 - 'z' - 1);
-  const std::uint64_t letters = from_a & ~past_z & ~word & every_byte(0x80);
-  return word ^ (letters >> 2);
+// The host's 11 bytes at `from`, a-z upper-cased, and 5 blanks: 16 bytes
+// at `to`.
+void put_host(const char* from, char* to) {
+#if defined(__SSE2__)
+  const __m128i host = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i from_a = _mm_sub_epi8(host, _mm_set1_epi8('a'));
+  const __m128i letters = _mm_cmpeq_epi8(_mm_min_epu8(from_a, _mm_set1_epi8('z' - 'a')), from_a);
+  const __m128i upper_cased = _mm_xor_si128(host, _mm_and_si128(letters, _mm_set1_epi8('a' - 'A')));
+  const __m128i host_bytes = _mm_set_epi32(0, 0x00FFFFFF, -1, -1);  // the first 11
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(_mm_and_si128(upper_cased, host_bytes),
+                                                                _mm_andnot_si128(host_bytes, _mm_set1_epi8(' '))));
+#else
+  const auto upper_cased = [](std::uint64_t word) {
+    const std::uint64_t low_seven = word & every_byte(0x7F);
+    const std::uint64_t from_a = low_seven + every_byte(0x80 - 'a');
+    const std::uint64_t past_z = low_seven + every_byte(0x80 - 'z' - 1);
+    const std::uint64_t letters = from_a & ~past_z & ~word & every_byte(0x80);
+    return word ^ (letters >> 2);
+  };
+  store_8(to, upper_cased(load_8(from)));
+  store_8(to + 8, (upper_cased(load_8(from + 8)) & 0xFFFFFF) | (eight_blanks << 24));
+#endif
 }
 
 bool within_32_bits(std::int64_t value) {
@@ -361,12 +376,13 @@ namespace {
   // start-end (5 and 5), 3 blanks, the host (11, upper-cased), 5 blanks,
   // the counts in 12 each, the rate's digits, "@X07".
   store_8(to, load_8("@X0E    "));
-  store_8(to + 8, load_8(bytes));
-  store_8(to + 16, (load_8(bytes + 8) & 0xFF) | (every_byte(' ') & 0xFFFFFFFF00) | (load_8(bytes + 11) << 40));
+  // The date with the 7 bytes after it, which the blanks and the start
+  // then cover.
+  std::memcpy(to + 8, bytes, 16);
+  store_8(to + 17, (every_byte(' ') & 0xFFFFFFFF) | (load_8(bytes + 11) << 32));
   store_8(to + 24, (load_8(bytes + 14) & 0xFFFF) | (std::uint64_t{'-'} << 16) | (load_8(bytes + 17) << 24));
-  store_8(to + 32, (every_byte(' ') & 0xFFFFFF) | (upper_cased_word(load_8(bytes + 24)) << 24));
-  store_8(to + 40, (upper_cased_word(load_8(bytes + 29)) & 0xFFFFFFFFFFFF) | (every_byte(' ') << 48));
-  store_8(to + 48, eight_blanks);
+  store_4(to + 32, static_cast<std::uint32_t>(eight_blanks));
+  put_host(bytes + 24, to + 35);
   const field_words sent = count_in_field(bytes + cut.sent_end, cut.sent_length);
   store_8(to + 51, sent.front);
   store_8(to + 59, sent.back);

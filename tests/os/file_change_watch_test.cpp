@@ -98,5 +98,24 @@ TEST(FileChangeWatch, AWatchReplacedByAnotherCountsAsChanged) {
   EXPECT_FALSE(watched_file_may_have_changed(second));
 }
 
+// A watch ended early answers as one replaced, and the next starts anew.
+TEST(FileChangeWatch, AWatchEndedEarlyCountsAsChanged) {
+  temporary_folder folder;
+  write_file(folder.file("LIST"), "");
+  if (!folders_are_watchable(folder)) GTEST_SKIP() << "temporary folders lie on a file system not watched";
+  const change_watch_number ended = start_change_watch(folder.file("LIST"));
+  ASSERT_NE(ended, 0u);
+  end_change_watch_early();
+  EXPECT_TRUE(watched_file_may_have_changed(ended));
+  end_change_watch_early();  // nothing on: nothing to do
+
+  const change_watch_number next = start_change_watch(folder.file("LIST"));
+  ASSERT_NE(next, 0u);
+  EXPECT_FALSE(watched_file_may_have_changed(next));
+  write_file(folder.file("LIST"), "changed");
+  EXPECT_TRUE(watched_file_may_have_changed(next));
+  stop_change_watch();
+}
+
 }  // namespace
 }  // namespace tervalis

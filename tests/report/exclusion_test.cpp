@@ -107,6 +107,16 @@ TEST_F(Exclusion, AChangedFileIsReadAgain) {
   EXPECT_TRUE(excluded("contro2"));
 }
 
+// Once the run stops watching, the file's facts still tell a change.
+TEST_F(Exclusion, AChangeAfterTheWatchStoppedIsStillSeen) {
+  write_list(lines({"junk"}));
+  EXPECT_TRUE(excluded("junk"));
+  stop_watching(run_.exclusions);
+  write_list(lines({"control"}));
+  EXPECT_FALSE(excluded("junk"));
+  EXPECT_TRUE(excluded("control"));
+}
+
 TEST_F(Exclusion, AFileRemovedAfterLoadingRaises53) {
   write_list(lines({"junk"}));
   EXPECT_TRUE(excluded("junk"));

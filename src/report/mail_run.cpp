@@ -132,11 +132,18 @@ constexpr std::array<std::uint64_t, 9> blanks_from = [] {
   return words;
 }();
 
+// The last `count` (0-8) bytes of a word.
+constexpr std::array<std::uint64_t, 9> last_bytes = [] {
+  std::array<std::uint64_t, 9> words{};
+  for (std::size_t count = 1; count <= 8; ++count) words[count] = ~std::uint64_t{0} << (8 * (8 - count));
+  return words;
+}();
+
 // The value of the `length` (1-8) digits that end before `end`.
 std::int64_t digits_value(const char* end, std::uint32_t length) {
   // The bytes before the digits count as leading zeros; then pairs of
   // digits, fours and the eight are formed in place.
-  std::uint64_t word = (load_8(end - 8) ^ every_byte('0')) & (~std::uint64_t{0} << (8 * (8 - length)));
+  std::uint64_t word = (load_8(end - 8) ^ every_byte('0')) & last_bytes[length];
   word = (word * (10 * 256 + 1)) >> 8;
   word = ((word & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
   word = ((word & 0x0000FFFF0000FFFF) * (10000ull * 65536 * 65536 + 1)) >> 32;
@@ -339,8 +346,8 @@ namespace {
   const auto rate_first = static_cast<std::uint32_t>(std::countr_zero(rate_others));
   if (rate_first > 5 || (rate_blanks >> rate_first) != 0) return false;
   const std::uint32_t display_length = 6 - rate_first;
-  const std::uint32_t display_digits = (1u << display_length) - 1;
-  if (((rate_digits >> rate_first) & display_digits) != display_digits) return false;
+  // Bytes rate_first to 5 are its digits shown.
+  if ((~rate_digits & 0x3F & (~0u << rate_first)) != 0) return false;
   // Digits going on into the unit count for the value.
   const auto unit_digits = static_cast<std::uint32_t>(std::countr_zero(~(rate_digits >> 6)));
   const std::uint32_t after_digits = 6 + unit_digits;
@@ -442,6 +449,8 @@ void mail_run_section(machine& dos, int net_channel, int report_channel, std::in
   // are listed, so a count at or below one drawn already changes nothing.
   std::int32_t most_dots_drawn = -1;
   const auto show_progress = [&] {
+    // Once every dot is shown, no count can draw anything.
+    if (most_dots_drawn == mail_run_progress_dots_per_cycle - 1) return;
     // 0 to 49, round and round.
     totals.progress_counter =
         totals.progress_counter + 1 == mail_run_progress_dots_per_cycle ? 0 : totals.progress_counter + 1;

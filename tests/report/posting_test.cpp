@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "errors/dos_error.h"
 #include "report/section_test_support.h"
 #include "screen/text_screen.h"
 
@@ -107,6 +108,80 @@ TEST(PostingRow, FieldsAtTheirColumnsAndTheCountFromTheLineEnd) {
     EXPECT_EQ(put_posting_row(fields, made.data()), made.data() + made.size());
     EXPECT_EQ(made, example.row) << '"' << example.line << '"';
     EXPECT_EQ(fields.message_count, example.count) << '"' << example.line << '"';
+  }
+}
+
+// The row made in place takes short cuts for the usual line (fields at
+// their places, a name that fits, a count of digits set to the right, the
+// name's end found many bytes a step): at and about the edges of each, it
+// equals the row built piece by piece, failures included.
+TEST(PostingRow, TheMadeRowIsTheRowAtTheEdgesOfItsShortCuts) {
+  std::vector<std::string> lines = {"", "1", "1234", "12345", "1234567", "12345678", std::string(21, 'x') + " "};
+  const std::string counts[] = {"5",
+                                "    5",
+                                "5    ",
+                                "12345",
+                                "99999",
+                                "00000",
+                                " 1 2 ",
+                                "-3",
+                                "1.5",
+                                "     ",
+                                "3E2",
+                                "+5",
+                                "5%",
+                                "1234\xff",
+                                "\xff"
+                                "123",
+                                "\t12",
+                                "  1/2",
+                                "   :1",
+                                "  12:"};
+  const std::size_t name_lengths[] = {1, 15, 16, 17, 31, 32, 33, 45, 46, 47, 60};
+  const std::size_t cut_sizes[] = {19, 20, 21, 22, 52, 53, 54, 55};
+  const std::size_t blank_places[] = {20, 21, 22, 36, 37, 52, 53, 54, 61, 62, 84, 85};
+  for (const std::size_t name_length : name_lengths) {
+    for (const std::string& count : counts) {
+      const std::string line = post_log_line("  101", "BOOK TALK", std::string(name_length, 'n'), count);
+      lines.push_back(line);
+      // Cut about the conference name's end, and about where the name's
+      // ending blank is looked for 32 bytes at a time.
+      for (const std::size_t size : cut_sizes) lines.push_back(line.substr(0, size));
+    }
+  }
+  for (const std::size_t blank_at : blank_places) {
+    std::string line = std::string(100, 'z') + "   42";
+    line[blank_at] = ' ';
+    lines.push_back(line);
+  }
+  for (const std::string& line : lines) {
+    const std::string name = posting_newsgroup_name(line);
+    EXPECT_EQ(posting_newsgroup_name_view(line), name) << '"' << line << '"';
+    int general_error = 0;
+    posting_row_result general{};
+    try {
+      general = posting_row(line, name);
+    } catch (const dos_error& error) {
+      general_error = error.number();
+    }
+    int made_error = 0;
+    std::string made;
+    std::int32_t made_count = 0;
+    try {
+      const posting_row_fields fields = posting_row_fields_of(line, posting_newsgroup_name_view(line));
+      made.assign(fields.size + 8, '?');
+      EXPECT_EQ(put_posting_row(fields, made.data()), made.data() + fields.size) << '"' << line << '"';
+      EXPECT_EQ(made.substr(fields.size), std::string(8, '?')) << '"' << line << '"';
+      made.resize(fields.size);
+      made_count = fields.message_count;
+    } catch (const dos_error& error) {
+      made_error = error.number();
+    }
+    EXPECT_EQ(made_error, general_error) << '"' << line << '"';
+    if (general_error == 0) {
+      EXPECT_EQ(made, general.row) << '"' << line << '"';
+      EXPECT_EQ(made_count, general.message_count) << '"' << line << '"';
+    }
   }
 }
 

@@ -58,10 +58,8 @@ std::uint64_t word_at(const char* bytes, std::size_t count) {
   const char* at = name.data();
   std::size_t left = name.size();
   std::uint64_t hash = left * 0x9E3779B97F4A7C15u;
-  const auto mix_in = [&hash](std::uint64_t word) {
-    hash = (hash ^ (word | case_bits)) * 0xBF58476D1CE4E5B9u;
-    hash ^= hash >> 31;
-  };
+  // Each word spreads up the hash; the end spreads it all down again.
+  const auto mix_in = [&hash](std::uint64_t word) { hash = (hash ^ (word | case_bits)) * 0xBF58476D1CE4E5B9u; };
   const auto word_of_8 = [](const char* bytes) {
     std::uint64_t word;
     std::memcpy(&word, bytes, 8);

@@ -25,6 +25,8 @@
 namespace tervalis {
 
 inline constexpr std::size_t read_ahead_size = 64 * 1024;
+// A store index fits in 16 bits (ahead_ends below).
+static_assert(read_ahead_size <= 65536);
 
 struct channel {
   open_mode mode = open_mode::reading;
@@ -47,6 +49,15 @@ struct channel {
   bool may_remain = true;              // false once a read found the end
   // The file offset reading stops at, as if the file ended there; -1: none.
   std::int64_t read_limit = -1;
+  // Common lines seen ahead among the stored bytes, handed out one by one
+  // (take_ready_common_line): the store indices of their CRs, those from
+  // ahead_taken on still to come, the first of them starting at
+  // ahead_from. Seeing them reads and reveals nothing; each fetch, seek
+  // and forgetting of the read-ahead drops them.
+  std::array<std::uint16_t, 64> ahead_ends{};
+  std::uint32_t ahead_count = 0;
+  std::uint32_t ahead_taken = 0;
+  std::size_t ahead_from = 0;
   // A FIFO or device: told once when nothing comes from it for a while.
   std::function<void()> slow_input_notice;
 
@@ -80,6 +91,9 @@ inline std::size_t round_up_to_buffer(std::size_t count) {
 inline void reveal(channel& file, std::size_t index) {
   if (index >= file.window_end) file.window_end = std::min(round_up_to_buffer(index + 1), file.stored_end);
 }
+
+// Drops the common lines seen ahead: the stored bytes change or go.
+inline void drop_lines_seen_ahead(channel& file) { file.ahead_count = file.ahead_taken = 0; }
 
 // Fetches the next bytes once the stored ones are used up; false at the end
 // of the file.

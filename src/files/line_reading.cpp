@@ -203,11 +203,17 @@ std::int64_t skip_and_mark_lines(channel& file, std::int64_t most, line_marks* m
   return skipped;
 }
 
-bool take_ready_common_line(channel& file, std::string_view& line) {
+bool take_ready_common_line_seeing_ahead(channel& file, std::string_view& line) {
   // Whatever the general reading would first fetch, raise or look at
   // byte by byte is left to it.
   if (file.mode != open_mode::reading || file.next >= file.stored_end || file.store[file.next] == end_of_file_mark)
     return false;
+  file.ahead_count = static_cast<std::uint32_t>(see_common_line_ends(
+      file.store.get(), file.next, file.stored_end, file.ahead_ends.data(), file.ahead_ends.size(), max_text_length));
+  file.ahead_taken = 0;
+  file.ahead_from = file.next;
+  if (file.ahead_count > 0) return take_line_seen_ahead(file, line);
+  // The line runs into the last bytes stored, which no block holds whole.
   return take_stored_common_line(file, line);
 }
 

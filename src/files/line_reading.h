@@ -28,8 +28,31 @@ void read_one_line(channel& file, std::string& line);
 // of its bytes in the store (good until the next fetch), and true.
 // Otherwise takes nothing and gives false, also at the end and on a
 // channel not open for reading; it never fetches and never raises, so that
-// read_one_line then does exactly what it would have done.
+// read_one_line then does exactly what it would have done. The common
+// lines ahead are seen many at a time, and each is then taken with no
+// search of its own.
 bool take_ready_common_line(channel& file, std::string_view& line);
+
+// Takes the next of the common lines seen ahead (there is one, starting at
+// store[next]), as take_ready_common_line takes a line.
+inline bool take_line_seen_ahead(channel& file, std::string_view& line) {
+  const std::size_t end = file.ahead_ends[file.ahead_taken++];
+  line = std::string_view(file.store.get() + file.next, end - file.next);
+  file.next = end + 2;
+  file.ahead_from = file.next;
+  reveal(file, end + 1);
+  file.carriage_return_ended_a_line = true;
+  return true;
+}
+
+// take_ready_common_line when no line seen ahead starts at store[next]:
+// sees the lines ahead first.
+bool take_ready_common_line_seeing_ahead(channel& file, std::string_view& line);
+
+inline bool take_ready_common_line(channel& file, std::string_view& line) {
+  if (file.ahead_taken < file.ahead_count && file.ahead_from == file.next) return take_line_seen_ahead(file, line);
+  return take_ready_common_line_seeing_ahead(file, line);
+}
 
 // Takes the next line as read_one_line does, keeping none of it.
 void skip_one_line(channel& file);

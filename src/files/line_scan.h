@@ -32,10 +32,12 @@ namespace tervalis::line_scan {
 inline constexpr auto wide_bits_of_block = &line_scan_bits_neon;
 inline constexpr auto wide_find_special_byte = &find_special_byte_neon;
 inline constexpr auto wide_take_common_blocks = &take_common_blocks_neon;
+inline constexpr auto wide_see_common_line_ends = &see_common_line_ends_neon;
 #else
 inline constexpr auto wide_bits_of_block = &line_scan_bits_avx2;
 inline constexpr auto wide_find_special_byte = &find_special_byte_avx2;
 inline constexpr auto wide_take_common_blocks = &take_common_blocks_avx2;
+inline constexpr auto wide_see_common_line_ends = &see_common_line_ends_avx2;
 #endif
 
 inline constexpr char carriage_return = 13;
@@ -94,8 +96,8 @@ inline constexpr std::size_t block_size = 64;
 // bytes at `bytes`, a bit each.
 using block_bits = line_scan_bits;
 
-inline block_bits bits_of_block(const char* bytes) {
-  if (line_scan_uses_wide()) return wide_bits_of_block(bytes);
+// The bits in the 16-byte form.
+inline block_bits bits_of_block_by_16(const char* bytes) {
   block_bits bits;
   for (unsigned part = 0; part < block_size / 16; ++part) {
     unsigned carriage_returns;
@@ -106,6 +108,21 @@ inline block_bits bits_of_block(const char* bytes) {
     bits.line_feeds |= static_cast<std::uint64_t>(line_feeds) << (16 * part);
   }
   return bits;
+}
+
+inline block_bits bits_of_block(const char* bytes) {
+  if (line_scan_uses_wide()) return wide_bits_of_block(bytes);
+  return bits_of_block_by_16(bytes);
+}
+
+// Where the common lines from store index `line_start` on end (the store
+// indices of their CRs, into `ends`, at most `most`): see
+// see_common_line_ends_in_blocks, line_scan_forms.h. Gives how many.
+inline std::size_t see_common_line_ends(const char* store, std::size_t line_start, std::size_t stored_end,
+                                        std::uint16_t* ends, std::size_t most, std::size_t longest) {
+  if (line_scan_uses_wide()) return wide_see_common_line_ends(store, line_start, stored_end, ends, most, longest);
+  return see_common_line_ends_in_blocks([](const char* bytes) { return bits_of_block_by_16(bytes).controls; }, store,
+                                        line_start, stored_end, ends, most, longest);
 }
 
 // The number of bits set, without needing an instruction for it.

@@ -204,6 +204,17 @@ __attribute__((target("avx2,popcnt"))) common_blocks take_common_blocks_avx2(con
   }
 }
 
+__attribute__((target("avx2"))) std::size_t see_common_line_ends_avx2(const char* store, std::size_t line_start,
+                                                                      std::size_t stored_end, std::uint16_t* ends,
+                                                                      std::size_t most, std::size_t longest) {
+  const auto controls_at = [](const char* bytes) __attribute__((target("avx2"))) {
+    const std::uint32_t low = controls_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)));
+    const std::uint32_t high = controls_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32)));
+    return std::uint64_t{low} | std::uint64_t{high} << 32;
+  };
+  return see_common_line_ends_in_blocks(controls_at, store, line_start, stored_end, ends, most, longest);
+}
+
 __attribute__((target("avx2"))) const char* find_special_byte_avx2(const char* begin, const char* end) {
   const char* position = begin;
   for (; end - position >= 32; position += 32) {
@@ -238,6 +249,12 @@ line_scan_bits line_scan_bits_avx2(const char* bytes) {
 const char* find_special_byte_avx2(const char* begin, const char* end) {
   while (begin < end && !is_special_byte(*begin)) ++begin;
   return begin;
+}
+
+std::size_t see_common_line_ends_avx2(const char* store, std::size_t line_start, std::size_t stored_end,
+                                      std::uint16_t* ends, std::size_t most, std::size_t longest) {
+  return see_common_line_ends_in_blocks([](const char* bytes) { return line_scan_bits_avx2(bytes).controls; }, store,
+                                        line_start, stored_end, ends, most, longest);
 }
 
 common_blocks take_common_blocks_avx2(const char*, std::size_t block, std::size_t, std::size_t line_start, std::int64_t,

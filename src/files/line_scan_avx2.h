@@ -38,6 +38,12 @@ const char* find_special_byte_avx2(const char* begin, const char* end);
 common_blocks take_common_blocks_avx2(const char* store, std::size_t block, std::size_t stored_end,
                                       std::size_t line_start, std::int64_t most, std::size_t longest);
 
+// Where the common lines from store index `line_start` on end, as
+// see_common_line_ends_in_blocks (line_scan_forms.h) notes them. Only on
+// a processor with AVX2.
+std::size_t see_common_line_ends_avx2(const char* store, std::size_t line_start, std::size_t stored_end,
+                                      std::uint16_t* ends, std::size_t most, std::size_t longest);
+
 }  // namespace tervalis
 
 #endif

@@ -150,6 +150,16 @@ const char* find_special_byte_neon(const char* begin, const char* end) {
   return position;
 }
 
+std::size_t see_common_line_ends_neon(const char* store, std::size_t line_start, std::size_t stored_end,
+                                      std::uint16_t* ends, std::size_t most, std::size_t longest) {
+  const auto controls_at = [](const char* bytes) {
+    const uint8x16x4_t chunk = vld1q_u8_x4(as_bytes(bytes));
+    const uint8x16x4_t controls = up_to_26(chunk);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(bits_of_pair(controls, controls)), 0);
+  };
+  return see_common_line_ends_in_blocks(controls_at, store, line_start, stored_end, ends, most, longest);
+}
+
 common_blocks take_common_blocks_neon(const char* store, std::size_t block, std::size_t stored_end,
                                       std::size_t line_start, std::int64_t most, std::size_t longest) {
   common_blocks run{block, line_start, 0};

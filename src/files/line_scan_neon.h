@@ -33,6 +33,11 @@ const char* find_special_byte_neon(const char* begin, const char* end);
 common_blocks take_common_blocks_neon(const char* store, std::size_t block, std::size_t stored_end,
                                       std::size_t line_start, std::int64_t most, std::size_t longest);
 
+// Where the common lines from store index `line_start` on end, as
+// see_common_line_ends_in_blocks (line_scan_forms.h) notes them.
+std::size_t see_common_line_ends_neon(const char* store, std::size_t line_start, std::size_t stored_end,
+                                      std::uint16_t* ends, std::size_t most, std::size_t longest);
+
 }  // namespace tervalis
 
 #endif

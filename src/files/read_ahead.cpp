@@ -23,6 +23,7 @@ bool fetch(channel& file) {
   }
   std::ptrdiff_t got = wanted == 0 ? 0 : system_calls::read_file(file.descriptor, file.store.get(), wanted);
   if (got < 0) raise_errno(errno);
+  drop_lines_seen_ahead(file);
   file.next = 0;
   file.window_end = 0;
   file.stored_end = static_cast<std::size_t>(got);
@@ -39,12 +40,14 @@ void forget_read_ahead(channel& file) {
   if (!file.may_remain || file.stored_end == file.window_end) return;
   std::int64_t window_offset = file.stored_end_offset - static_cast<std::int64_t>(file.stored_end - file.window_end);
   if (system_calls::seek_file(file.descriptor, window_offset, SEEK_SET) < 0) return;
+  drop_lines_seen_ahead(file);
   file.stored_end = file.window_end;
   file.stored_end_offset = window_offset;
 }
 
 bool start_reading_at(channel& file, std::int64_t offset) {
   if (system_calls::seek_file(file.descriptor, offset, SEEK_SET) < 0) return false;
+  drop_lines_seen_ahead(file);
   file.next = 0;
   file.window_end = 0;
   file.stored_end = 0;

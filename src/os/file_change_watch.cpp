@@ -14,6 +14,14 @@
 
 namespace tervalis {
 
+namespace change_watch_state {
+
+change_watch_number quiet_watch = 0;
+// Set by the signal handler: notices are waiting to be read.
+volatile std::sig_atomic_t notices_waiting = 0;
+
+}  // namespace change_watch_state
+
 namespace {
 
 // File systems whose every change passes this kernel: local disks and
@@ -32,8 +40,8 @@ constexpr std::uint32_t file_events = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | I
 constexpr std::uint32_t folder_events =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
 
-// Set by the signal handler: notices are waiting to be read.
-volatile std::sig_atomic_t notices_waiting = 0;
+using change_watch_state::notices_waiting;
+using change_watch_state::quiet_watch;
 
 void note_notices(int) { notices_waiting = 1; }
 
@@ -147,6 +155,7 @@ change_watch_number start_change_watch(const std::string& path) {
   notices_waiting = 0;
   current.changed = false;
   current.number = ++current.last_number;
+  quiet_watch = current.number;
   return current.number;
 }
 
@@ -157,6 +166,7 @@ void stop_change_watch() {
   current.file_watch = -1;
   current.folder_watch = -1;
   current.number = 0;
+  quiet_watch = 0;
 }
 
 void end_change_watch_early() {
@@ -169,16 +179,20 @@ void end_change_watch_early() {
   current.file_watch = -1;
   current.folder_watch = -1;
   current.number = 0;
+  quiet_watch = 0;
 }
 
-bool watched_file_may_have_changed(change_watch_number watch) {
+bool change_watch_state::watched_file_may_have_changed_reading_notices(change_watch_number watch) {
   watch_state& current = state();
   if (watch == 0 || watch != current.number) return true;
   if (current.changed) return true;
   if (notices_waiting == 0) return false;
   // Cleared before reading: a notice queued meanwhile sets it again.
   notices_waiting = 0;
-  if (read_notices(current)) current.changed = true;
+  if (read_notices(current)) {
+    current.changed = true;
+    quiet_watch = 0;
+  }
   return current.changed;
 }
 

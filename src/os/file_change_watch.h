@@ -18,6 +18,7 @@
 #ifndef TERVALIS_OS_FILE_CHANGE_WATCH_H
 #define TERVALIS_OS_FILE_CHANGE_WATCH_H
 
+#include <csignal>
 #include <string>
 
 namespace tervalis {
@@ -51,10 +52,28 @@ void stop_change_watch();
 // often more than ten), and the program's end would wait for that.
 void end_change_watch_early();
 
+namespace change_watch_state {
+
+// The watch that is on while nothing told of a change to its file (0 for
+// none), and whether notices wait to be read (set by the signal's
+// handler): what the question below asks first, without a call. Set by
+// this module alone.
+extern change_watch_number quiet_watch;
+extern volatile std::sig_atomic_t notices_waiting;
+
+// The question when those do not answer it: reads the waiting notices.
+bool watched_file_may_have_changed_reading_notices(change_watch_number watch);
+
+}  // namespace change_watch_state
+
 // Whether the file watch `watch` watches may have changed since it started:
 // once true, true until the next start. True when that watch is not on (it
-// ended, another replaced it, or it never started).
-bool watched_file_may_have_changed(change_watch_number watch);
+// ended, another replaced it, or it never started). Asked once a row, so
+// the usual answer costs no call.
+inline bool watched_file_may_have_changed(change_watch_number watch) {
+  if (watch != 0 && watch == change_watch_state::quiet_watch && change_watch_state::notices_waiting == 0) return false;
+  return change_watch_state::watched_file_may_have_changed_reading_notices(watch);
+}
 
 }  // namespace tervalis
 

@@ -15,6 +15,9 @@ void stop_change_watch() {}
 
 void end_change_watch_early() {}
 
-bool watched_file_may_have_changed(change_watch_number) { return true; }
+change_watch_number change_watch_state::quiet_watch = 0;
+volatile std::sig_atomic_t change_watch_state::notices_waiting = 0;
+
+bool change_watch_state::watched_file_may_have_changed_reading_notices(change_watch_number) { return true; }
 
 }  // namespace tervalis

@@ -66,6 +66,33 @@ inline bool is_excluded(channel_table& files, exclusion_list& list, std::string_
   return is_excluded_looking_at_the_file(files, list, exclusion_file, candidate);
 }
 
+// is_excluded for one candidate after another against the same file name,
+// as a section's rows test them: whether the list loaded last came from
+// that name is known from the last test, not compared again each time.
+// Holds on to its arguments; nothing else may load `list` while it lives.
+class exclusion_test {
+ public:
+  exclusion_test(channel_table& files, exclusion_list& list, std::string_view exclusion_file)
+      : files_(files), list_(list), exclusion_file_(exclusion_file), watched_(watched_as_named()) {}
+
+  bool excludes(std::string_view candidate) {
+    if (watched_ && !watched_file_may_have_changed(list_.watch))
+      return list_.upper_cased_names.contains_upper_cased(candidate);
+    const bool excluded = is_excluded_looking_at_the_file(files_, list_, exclusion_file_, candidate);
+    watched_ = watched_as_named();
+    return excluded;
+  }
+
+ private:
+  // What is_excluded asks before it takes the watch's word.
+  bool watched_as_named() const { return list_.loaded && list_.watch != 0 && list_.dos_name == exclusion_file_; }
+
+  channel_table& files_;
+  exclusion_list& list_;
+  std::string_view exclusion_file_;
+  bool watched_;
+};
+
 }  // namespace tervalis
 
 #endif

@@ -62,12 +62,19 @@ std::uint64_t word_at(const char* bytes, std::size_t count) {
     hash = (hash ^ (word | case_bits)) * 0xBF58476D1CE4E5B9u;
     hash ^= hash >> 31;
   };
-  for (; left > 8; left -= 8, at += 8) {
+  const auto word_of_8 = [](const char* bytes) {
     std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    mix_in(word);
+    std::memcpy(&word, bytes, 8);
+    return word;
+  };
+  if (left >= 8) {
+    for (; left > 8; left -= 8, at += 8) mix_in(word_of_8(at));
+    // The last eight bytes, some of them mixed in already when fewer
+    // were left: one load, however many.
+    mix_in(word_of_8(at + left - 8));
+  } else if (left > 0) {
+    mix_in(word_at(at, left));
   }
-  if (left > 0) mix_in(word_at(at, left));
   hash ^= hash >> 33;
   hash *= 0xFF51AFD7ED558CCDu;
   hash ^= hash >> 33;
@@ -198,15 +205,18 @@ void name_set::settle() const {
   settled_ = true;
 }
 
+bool name_set::surely_absent(std::uint32_t hash) const {
+  if (!settled_ || present_mask_ == 0) return false;
+  const std::uint32_t bit = hash & present_mask_;
+  return (present_[bit / 64] >> (bit % 64) & 1) == 0;
+}
+
 template <bool upper_cased>
 bool name_set::holds(std::string_view name, std::uint32_t hash) const {
   if (!settled_) settle();
   const std::size_t slot_count = slots_.size();
   if (slot_count == 0) return false;
-  if (!present_.empty()) {
-    const std::uint32_t bit = hash & present_mask_;
-    if ((present_[bit / 64] >> (bit % 64) & 1) == 0) return false;
-  }
+  if (surely_absent(hash)) return false;
   // Most probes end at a free slot or another hash: the names are compared
   // apart from the loop, which stays short.
   for (std::size_t position = first_slot(hash, slot_count);; position = following(position, slot_count)) {
@@ -285,8 +295,16 @@ void name_set::insert(std::string_view name) { add<false>(name); }
 
 void name_set::insert_upper_cased(std::string_view name) { add<true>(name); }
 
-bool name_set::contains(std::string_view name) const { return holds<false>(name, hash_of(name)); }
+// Most names looked up are not in the set: the map tells so before any
+// probe, which takes the registers a call must keep.
+bool name_set::contains(std::string_view name) const {
+  const std::uint32_t hash = hash_of(name);
+  return !surely_absent(hash) && holds<false>(name, hash);
+}
 
-bool name_set::contains_upper_cased(std::string_view name) const { return holds<true>(name, hash_of(name)); }
+bool name_set::contains_upper_cased(std::string_view name) const {
+  const std::uint32_t hash = hash_of(name);
+  return !surely_absent(hash) && holds<true>(name, hash);
+}
 
 }  // namespace tervalis

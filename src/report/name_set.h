@@ -52,8 +52,10 @@ class name_set {
 
   template <bool upper_cased>
   void add(std::string_view name);
+  // True when the presence map, made and up to date, has no bit for `hash`.
+  bool surely_absent(std::uint32_t hash) const;
   template <bool upper_cased>
-  bool holds(std::string_view name, std::uint32_t hash) const;
+  [[gnu::noinline]] bool holds(std::string_view name, std::uint32_t hash) const;
   template <bool upper_cased>
   [[gnu::noinline]] bool holds_at(std::uint32_t offset, std::string_view name) const;
   std::string_view name_at(std::uint32_t offset) const;

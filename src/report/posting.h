@@ -43,9 +43,14 @@ posting_row_result posting_row(std::string_view line, std::string_view newsgroup
 // before any byte of the row is written: the count converted (6, 13) and
 // the row's length within the longest text (5). What a listing of other
 // forms (such as the row's values alone) takes from here;
-// put_posting_row writes the row itself, its `size` bytes.
+// put_posting_row writes the row itself, its `size` bytes, from fields as
+// posting_row_fields_of gives them (it reads the line's bytes around them).
 struct posting_row_fields {
-  std::string_view conference_number, conference_name, newsgroup_name, count_text;
+  std::string_view conference_number;
+  // The conference name's columns as the line has them: the name is them
+  // without their trailing blanks.
+  std::string_view conference_field;
+  std::string_view newsgroup_name, count_text;
   std::int32_t message_count;
   std::size_t size;
 };

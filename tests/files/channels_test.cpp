@@ -693,6 +693,56 @@ std::vector<std::string> read_every_line_in_place(channel_table& files, int chan
   return lines;
 }
 
+// Lines taken in place leave the channel as reading them would: the line
+// number a failure on it names, and which of the bytes fetched ahead count
+// as read when another channel writes the file (those beyond are fetched
+// again, and the write cut them off).
+TEST(Channels, LinesTakenInPlaceLeaveTheLineCountAndTheWindowOfReadLines) {
+  temporary_folder folder;
+  const std::string shared = folder.file("shared");
+  // Lines of many lengths, several to a block and a buffer, some ending
+  // across their ends, a CR at a block's last byte among them; first a
+  // line whose CR ends a buffer, its LF the first byte of the next.
+  std::string bytes = "a\r\n" + std::string(1020, '-') + "\r\n";
+  std::size_t line_count = 2;
+  for (std::size_t length = 0; bytes.size() < 3000; length = (length * 7 + 23) % 150, ++line_count)
+    bytes += std::string(length, static_cast<char>('a' + line_count % 26)) + "\r\n";
+  bytes += std::string(61, 'e') + "\r\n" + std::string(100, 'f') + "\r\n";
+  line_count += 2;
+  with_each_scan_form([&] {
+    for (std::size_t taken = 0; taken <= line_count; ++taken) {
+      // The lines after the first `taken`, the file written over meanwhile.
+      const auto lines_after = [&](bool in_place) {
+        write_file(shared, bytes);
+        channel_table files;
+        files.open(shared, 5, open_mode::writing);
+        files.open(shared, 3, open_mode::reading);
+        for (std::size_t line = 0; line < taken; ++line) {
+          // In place as the sections read their logs: all but the first
+          // line, which no fetch has brought yet.
+          std::string held;
+          std::string_view common;
+          if (in_place) {
+            EXPECT_TRUE(files.read_next_line(3, held, common));
+            if (line > 0) {
+              EXPECT_NE(common.data(), held.data()) << "line " << line << " was read, not taken in place";
+            }
+          } else {
+            files.read_line(3);
+          }
+        }
+        error_context context;
+        files.describe(3, context);
+        EXPECT_EQ(context.line_number, static_cast<std::int64_t>(taken)) << in_place;
+        files.write_line(5, "written over");
+        files.close(5);
+        return in_place ? read_every_line_in_place(files, 3) : read_every_line(files, 3);
+      };
+      EXPECT_EQ(lines_after(true), lines_after(false)) << "after " << taken << " lines";
+    }
+  });
+}
+
 TEST(Channels, AReadingBoundToTheLengthAtOpenNeverSeesWhatIsAppendedLater) {
   temporary_folder folder;
   const std::string shared = folder.file("shared");

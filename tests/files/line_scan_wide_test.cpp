@@ -31,14 +31,18 @@ struct wide_scanner {
   // Whether it takes a run starting in the middle of the block whose
   // start is given; without, it leaves that block to its caller.
   bool takes_from_inside_a_block;
+  std::size_t (*see_common_line_ends)(const char* store, std::size_t line_start, std::size_t stored_end,
+                                      std::uint16_t* ends, std::size_t most, std::size_t longest);
 };
 
 // Every wide form built for this processor's kind.
 const wide_scanner wide_scanners[] = {
 #if defined(__aarch64__)
-    {"Neon", processor_has_wide_scan, line_scan_bits_neon, find_special_byte_neon, take_common_blocks_neon, false},
+    {"Neon", processor_has_wide_scan, line_scan_bits_neon, find_special_byte_neon, take_common_blocks_neon, false,
+     see_common_line_ends_neon},
 #else
-    {"Avx2", processor_has_avx2, line_scan_bits_avx2, find_special_byte_avx2, take_common_blocks_avx2, true},
+    {"Avx2", processor_has_avx2, line_scan_bits_avx2, find_special_byte_avx2, take_common_blocks_avx2, true,
+     see_common_line_ends_avx2},
 #endif
 };
 
@@ -179,6 +183,65 @@ TEST_P(LineScanWide, TakesOnlyWholeCommonLines) {
   // The rounds take lines at all (a form that took none would pass the
   // rest).
   EXPECT_GT(taken_in_all, 20000);
+}
+
+// Where the common lines from `line_start` on end, line by line: each
+// line's first CR, LF, NUL or 26 must be a CR with an LF right after it,
+// no further than `longest` from the line's start and in a 64-byte block
+// that lies, with a byte after it, among the bytes.
+std::vector<std::uint16_t> common_line_ends_one_by_one(const std::string& bytes, std::size_t line_start,
+                                                       std::size_t most, std::size_t longest) {
+  const std::size_t blocks_end = (bytes.size() - 1) / 64 * 64;
+  std::vector<std::uint16_t> ends;
+  while (ends.size() < most) {
+    std::size_t at = line_start;
+    while (at < bytes.size() && bytes[at] != 13 && bytes[at] != 10 && bytes[at] != 0 && bytes[at] != 26) ++at;
+    if (at >= blocks_end || at + 1 >= bytes.size() || bytes[at] != 13 || bytes[at + 1] != 10 ||
+        at - line_start > longest)
+      break;
+    ends.push_back(static_cast<std::uint16_t>(at));
+    line_start = at + 2;
+  }
+  return ends;
+}
+
+TEST_P(LineScanWide, SeesTheCommonLineEndsLineByLineReadingFinds) {
+  const wide_scanner& scanner = GetParam();
+  std::mt19937_64 random(47);
+  using namespace std::string_literals;
+  const std::array<std::string, 10> odd = {"\n"s, "\r"s,   "\r\r\n"s, "\0"s,     "\x1a"s,
+                                           "\t"s, "\n\r"s, "\t\t"s,   "\r\n\n"s, "\r\n\r\n"s};
+  std::size_t seen_in_all = 0;
+  for (int round = 0; round < 20000; ++round) {
+    // Lines of every length about a block's, now and then an odd byte
+    // sequence among them; the bytes end anywhere, in a line or a block.
+    std::string bytes;
+    const std::size_t size = 64 + random() % 2048;
+    while (bytes.size() < size) {
+      if (random() % 8 == 0) bytes += odd[random() % odd.size()];
+      bytes.append(random() % 140, 'x');
+      bytes.append("\r\n");
+    }
+    bytes.resize(size);
+    std::size_t line_start = 0;
+    for (std::size_t skips = random() % 8; skips > 0; --skips) {
+      const std::size_t end = bytes.find("\r\n", line_start);
+      if (end == std::string::npos || end + 2 >= bytes.size()) break;
+      line_start = end + 2;
+    }
+    if (bytes[line_start] == 26) continue;
+    const std::size_t most = random() % 4 == 0 ? 1 + random() % 10 : 64;
+    const std::size_t longest = random() % 4 == 0 ? 50 : 32767;
+    std::array<std::uint16_t, 64> ends{};
+    const std::size_t seen =
+        scanner.see_common_line_ends(bytes.data(), line_start, bytes.size(), ends.data(), most, longest);
+    ASSERT_EQ(std::vector<std::uint16_t>(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(seen)),
+              common_line_ends_one_by_one(bytes, line_start, most, longest))
+        << "round " << round;
+    seen_in_all += seen;
+  }
+  // The rounds see lines at all.
+  EXPECT_GT(seen_in_all, 20000u);
 }
 
 TEST(LineScanForms, TheChoiceFollowsTheProcessor) {

@@ -157,13 +157,14 @@ std::string newsgroup_directory(machine& dos, int report_channel, std::string_vi
   records.buffer.assign(database_record_block, ' ');
   // As many at a time as the read-ahead holds whole.
   constexpr std::size_t most_at_once = 256;
+  exclusion_test excluded(files, exclusions, exclusion_file);
   for (std::int32_t record = 1; record <= record_count;) {
     const std::string_view blocks = bin_read_seen_run(
         database, records, std::min(most_at_once, static_cast<std::size_t>(record_count - record + 1)));
     for (std::size_t at = 0; at < blocks.size(); at += database_record_block) {
       // The fields first (they cannot raise), so that the name is cut once.
       const newsgroup_row_fields row = newsgroup_row_fields_of(blocks.substr(at, database_record_block));
-      if (is_excluded(files, exclusions, exclusion_file, row.newsgroup_name)) continue;
+      if (excluded.excludes(row.newsgroup_name)) continue;
       files.write_made_line(report_channel, row.size, [&row](char* to) { put_newsgroup_row(row, to); });
       if (dos.figures) dos.figures->newsgroup(row.newsgroup_name, row.conference_number, row.conference_name);
     }

@@ -117,26 +117,9 @@ TEST(PostingRow, FieldsAtTheirColumnsAndTheCountFromTheLineEnd) {
 // equals the row built piece by piece, failures included.
 TEST(PostingRow, TheMadeRowIsTheRowAtTheEdgesOfItsShortCuts) {
   std::vector<std::string> lines = {"", "1", "1234", "12345", "1234567", "12345678", std::string(21, 'x') + " "};
-  const std::string counts[] = {"5",
-                                "    5",
-                                "5    ",
-                                "12345",
-                                "99999",
-                                "00000",
-                                " 1 2 ",
-                                "-3",
-                                "1.5",
-                                "     ",
-                                "3E2",
-                                "+5",
-                                "5%",
-                                "1234\xff",
-                                "\xff"
-                                "123",
-                                "\t12",
-                                "  1/2",
-                                "   :1",
-                                "  12:"};
+  const std::string counts[] = {"5",       "    5", "5    ", "12345", "99999", "00000", " 1 2 ",
+                                "-3",      "1.5",   "     ", "3E2",   "+5",    "5%",    "1234\xff",
+                                "\377123", "\t12",  "  1/2", "   :1", "  12:"};
   const std::size_t name_lengths[] = {1, 15, 16, 17, 31, 32, 33, 45, 46, 47, 60};
   const std::size_t cut_sizes[] = {19, 20, 21, 22, 52, 53, 54, 55};
   const std::size_t blank_places[] = {20, 21, 22, 36, 37, 52, 53, 54, 61, 62, 84, 85};

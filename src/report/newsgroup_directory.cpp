@@ -60,16 +60,6 @@ std::string newsgroup_row(std::string_view block) {
 
 namespace {
 
-// Eight bytes of the block, the first in the low byte.
-std::uint64_t eight_bytes_at(const char* bytes) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, 8);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
-
-constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
-
 // Nonzero in the bytes that are not a blank.
 std::uint64_t not_blank(std::uint64_t word) { return word ^ eight_blanks; }
 // Nonzero in the bytes that are neither a blank nor NUL.

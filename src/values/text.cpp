@@ -94,16 +94,6 @@ std::string trim_leading(std::string_view text) { return std::string(trim_leadin
 
 namespace {
 
-constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
-
-// Eight bytes from `bytes`, the first in the low byte.
-std::uint64_t eight_bytes_at(const char* bytes) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, 8);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
-
 // Eight bytes at a time: the fields of every row are trimmed, and are
 // mostly blanks.
 std::size_t leading_blanks(std::string_view text) {

@@ -7,6 +7,7 @@
 #ifndef TERVALIS_VALUES_TEXT_H
 #define TERVALIS_VALUES_TEXT_H
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -110,6 +111,16 @@ inline char* copy_into_field(std::string_view text, std::size_t width, char* to)
   std::memset(to, ' ', width);
   copy_piece(text, to);
   return to + width;
+}
+
+// Eight bytes from `bytes`, the first in the low byte whatever the
+// processor's byte order: the word the trims of row fields look at.
+inline constexpr std::uint64_t eight_blanks = 0x2020202020202020u;
+inline std::uint64_t eight_bytes_at(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }
 
 // `count` bytes from the 0-based `offset`, as middle_view cuts them (fewer

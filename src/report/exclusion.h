@@ -57,19 +57,12 @@ void stop_watching(exclusion_list& list);
 // file layer's errors (53 for a missing file).
 bool is_excluded_looking_at_the_file(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
                                      std::string_view candidate);
-// The same; the common case, the file loaded last still watched and
-// unchanged, without a call: it comes once a row.
-inline bool is_excluded(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
-                        std::string_view candidate) {
-  if (list.loaded && list.watch != 0 && list.dos_name == exclusion_file && !watched_file_may_have_changed(list.watch))
-    return list.upper_cased_names.contains_upper_cased(candidate);
-  return is_excluded_looking_at_the_file(files, list, exclusion_file, candidate);
-}
-
-// is_excluded for one candidate after another against the same file name,
-// as a section's rows test them: whether the list loaded last came from
-// that name is known from the last test, not compared again each time.
-// Holds on to its arguments; nothing else may load `list` while it lives.
+// The same for one candidate after another against the same file name, as
+// a section's rows test them: the common case, the file loaded last from
+// that name still watched and unchanged, costs no call, and whether the
+// list came from that name is known from the last test, not compared again
+// each time. Holds on to its arguments; nothing else may load `list` while
+// it lives.
 class exclusion_test {
  public:
   exclusion_test(channel_table& files, exclusion_list& list, std::string_view exclusion_file)
@@ -84,7 +77,8 @@ class exclusion_test {
   }
 
  private:
-  // What is_excluded asks before it takes the watch's word.
+  // Whether the list loaded last came from the file named and is watched:
+  // then the watch is asked, not the file.
   bool watched_as_named() const { return list_.loaded && list_.watch != 0 && list_.dos_name == exclusion_file_; }
 
   channel_table& files_;
@@ -92,6 +86,12 @@ class exclusion_test {
   std::string_view exclusion_file_;
   bool watched_;
 };
+
+// One test on its own.
+inline bool is_excluded(channel_table& files, exclusion_list& list, std::string_view exclusion_file,
+                        std::string_view candidate) {
+  return exclusion_test(files, list, exclusion_file).excludes(candidate);
+}
 
 }  // namespace tervalis
 

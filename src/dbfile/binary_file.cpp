@@ -114,8 +114,6 @@ void bin_read(std::int16_t handle, std::string& buffer) {
   read_through_window(handle, buffer);
 }
 
-void bin_read_seen(std::int16_t handle, seen_blocks& blocks) { bin_read_seen_run(handle, blocks, 1); }
-
 std::string_view bin_read_seen_run(std::int16_t handle, seen_blocks& blocks, std::size_t most) {
   std::string& buffer = blocks.buffer;
   const std::size_t size = buffer.size();

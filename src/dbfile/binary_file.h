@@ -36,18 +36,17 @@ void bin_read(std::int16_t handle, std::string& buffer);
 
 // Block after block of one size, read as bin_read reads them into one
 // buffer, without copying the blocks that lie wholly in the read-ahead
-// window: `seen` gives the block's bytes as the buffer would hold them
-// after each bin_read_seen, there or in `buffer`, until the next one.
+// window: `seen` gives the last block's bytes as the buffer would hold them
+// after that many bin_read calls, there or in `buffer`.
 struct seen_blocks {
   std::string buffer;  // its size is the block's
   std::string_view seen;
 };
-void bin_read_seen(std::int16_t handle, seen_blocks& blocks);
-// Up to `most` blocks (at least one) as that many bin_read_seen give them
+// Up to `most` blocks (at least one) as that many bin_read calls give them
 // one after another: those lying wholly in the read-ahead window, all at
-// once, or else one, read as bin_read_seen reads it. Gives their bytes one
-// after another (a whole number of blocks, good until the next read);
-// `seen` shows the last.
+// once, or else one, read into `buffer` (a short read keeps the bytes it
+// does not reach as the block before had them). Gives their bytes one
+// after another (a whole number of blocks, good until the next read).
 std::string_view bin_read_seen_run(std::int16_t handle, seen_blocks& blocks, std::size_t most);
 
 // Closes the handle; handles 0-4 (as unsigned 16-bit) are left alone and a

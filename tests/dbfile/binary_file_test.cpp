@@ -224,18 +224,7 @@ TEST_F(BinaryFile, SeenBlocksAreTheBlocksReadIntoOneBuffer) {
     bin_close(reading);
     opened_.clear();
 
-    const std::int16_t seeing = open(name);
-    ASSERT_NE(seeing, -1);
-    seen_blocks blocks;
-    blocks.buffer.assign(252, ' ');
-    for (std::size_t block = 0; block < read_in_turn.size(); ++block) {
-      bin_read_seen(seeing, blocks);
-      ASSERT_EQ(blocks.seen, read_in_turn[block]) << size << " bytes, block " << block;
-    }
-    bin_close(seeing);
-    opened_.clear();
-
-    // Taken many at a time, the same blocks in the same order.
+    // Taken one or many at a time, the same blocks in the same order.
     for (const std::size_t most : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
       const std::int16_t running = open(name);
       ASSERT_NE(running, -1);

@@ -370,28 +370,24 @@ void channel_table::write_line(int number, std::span<const std::string_view> pie
   write_made_line(number, size, [pieces](char* to) { copy_pieces(pieces, to); });
 }
 
-channel_table::line_room channel_table::room_for_line(int number, std::size_t size) {
+bool channel_table::take_as_written_last(int number, std::size_t size) {
   channel& file = open_channel(channels_, number);
   if (file.mode == open_mode::reading) raise_open_for_reading();
   last_written_ = {number, file.output.data(), &file.output_fill};
-  if (size + 2 <= file.output.size() - file.output_fill) return {&file, file.output.data() + file.output_fill, true};
+  return size + 2 <= file.output.size() - file.output_fill;
+}
+
+char* channel_table::room_for_long_line(std::size_t size) {
   if (line_being_made_room_ < size) {
     line_being_made_ = std::make_unique_for_overwrite<char[]>(size);
     line_being_made_room_ = size;
   }
-  return {&file, line_being_made_.get(), false};
+  return line_being_made_.get();
 }
 
-void channel_table::line_made(int number, const line_room& room, std::size_t size) {
-  channel& file = *room.file;
-  if (room.in_buffer) {
-    room.to[size] = '\r';
-    room.to[size + 1] = '\n';
-    file.output_fill += size + 2;
-    if (file.output_fill >= channel_buffer_size) write_full_buffers(number);
-    return;
-  }
-  put(number, file, std::string_view(room.to, size));
+void channel_table::long_line_made(int number, std::size_t size) {
+  channel& file = *channels_[number];
+  put(number, file, std::string_view(line_being_made_.get(), size));
   put(number, file, "\r\n");
 }
 

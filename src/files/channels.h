@@ -157,18 +157,19 @@ class channel_table {
   void write_made_line(int channel, std::size_t size, line_maker make) {
     // The channel written last is known without a lookup: a report's rows
     // come one after another.
-    if (channel == last_written_.number && size + 2 <= channel_output_size - *last_written_.fill) {
-      char* const to = last_written_.output + *last_written_.fill;
-      make(to);
-      to[size] = '\r';
-      to[size + 1] = '\n';
-      *last_written_.fill += size + 2;
-      if (*last_written_.fill >= channel_buffer_size) write_full_buffers(channel);
-      return;
+    if (channel != last_written_.number || size + 2 > channel_output_size - *last_written_.fill) {
+      if (!take_as_written_last(channel, size)) {
+        make(room_for_long_line(size));
+        long_line_made(channel, size);
+        return;
+      }
     }
-    const line_room room = room_for_line(channel, size);
-    make(room.to);
-    line_made(channel, room, size);
+    char* const to = last_written_.output + *last_written_.fill;
+    make(to);
+    to[size] = '\r';
+    to[size + 1] = '\n';
+    *last_written_.fill += size + 2;
+    if (*last_written_.fill >= channel_buffer_size) write_full_buffers(channel);
   }
 
   // Keeps other runs off the file open on `channel` for as long as this
@@ -241,15 +242,14 @@ class channel_table {
   auto reading(int channel, operation read) -> decltype(read(std::declval<struct channel&>()));
   void notice_line_ends(int channel, struct channel& file) noexcept;
   void put(int channel, struct channel& file, std::string_view bytes);
-  // Where a made line goes: the channel's buffer, or else the scratch
-  // buffer below.
-  struct line_room {
-    struct channel* file;
-    char* to;
-    bool in_buffer;
-  };
-  line_room room_for_line(int channel, std::size_t size);
-  void line_made(int channel, const line_room& room, std::size_t size);
+  // Looks the channel up for a made line (its errors), keeps it as the one
+  // written last, and gives whether a line of `size` bytes and its line end
+  // fit in its output.
+  bool take_as_written_last(int channel, std::size_t size);
+  // A line that does not fit is made in the scratch buffer below, then put
+  // in the output piece by piece.
+  char* room_for_long_line(std::size_t size);
+  void long_line_made(int channel, std::size_t size);
   // Writes out each full buffer of the channel's output.
   void write_full_buffers(int channel);
   // The output of the channel a line was last made in; number 0: none. It
